@@ -1,0 +1,23 @@
+#pragma once
+
+// The binary form of the wire messages: little-endian fixed-width fields in declaration order,
+// u32 variant indices, u64 lengths ahead of texts, byte lists and lists. Stateless; any thread.
+
+#include <cstdint>
+#include <span>
+
+#include "messages.hpp"
+#include "result.hpp"
+
+namespace tarvo {
+
+// One allocation, sized exactly, per message.
+Result<Bytes> encode_client_msg(const ClientMsg& msg);
+Result<Bytes> encode_tech_msg(const TechMsg& msg);
+Bytes encode_tech_msg_or_empty(const TechMsg& msg);
+
+// Reads one message from the start of `bytes`; trailing bytes are ignored.
+Result<ClientMsg> decode_client_msg(std::span<const std::uint8_t> bytes);
+Result<TechMsg> decode_tech_msg(std::span<const std::uint8_t> bytes);
+
+}  // namespace tarvo
