@@ -1,0 +1,65 @@
+#pragma once
+
+// The client's one shared record, held by reference count by every client thread.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "client/overlay_cmd.hpp"
+#include "messages.hpp"
+
+namespace tarvo::client {
+
+class OutgoingQueue;   // bounded queue of 32 encoded messages; client/outgoing_queue.hpp
+class OverlaySender;   // sending end of the unbounded overlay queue; client/overlay_queue.hpp
+struct IncomingFile;   // a file being received; client/incoming_file.hpp
+
+struct ClientShared {
+    std::string attendance_id;
+    std::string server_url;
+
+    std::mutex outgoing_mutex;
+    std::shared_ptr<OutgoingQueue> outgoing_tx;  // guarded by outgoing_mutex; null without a connection
+
+    std::atomic<std::uint64_t> session_generation{0};
+
+    std::mutex status_mutex;  // innermost lock
+    std::string status = "Conectando...";
+
+    std::mutex overlay_mutex;
+    std::shared_ptr<OverlaySender> overlay_tx;  // guarded by overlay_mutex
+
+    std::mutex clipboard_mutex;
+    std::string last_clipboard;  // guarded by clipboard_mutex
+
+    std::mutex incoming_files_mutex;
+    std::map<std::uint64_t, std::unique_ptr<IncomingFile>> incoming_files;  // guarded by incoming_files_mutex
+
+    std::atomic<std::uint32_t> selected_monitor{0};
+    std::atomic<std::uint32_t> frames_in_flight{0};
+    std::atomic<bool> session_active{false};
+    std::atomic<bool> prompt_open{false};
+    std::atomic<bool> keyframe_requested{true};
+};
+
+using ClientSharedPtr = std::shared_ptr<ClientShared>;
+
+void set_status(ClientShared& shared, std::string text);
+void set_status_str(ClientShared& shared, std::string_view text);
+std::string status_text(ClientShared& shared);
+void wake_window();
+
+// Queues one encoded message for the connection's writer, waiting while 32 are queued.
+// False without a connection or once the writer is gone. Never call it from the network runtime.
+bool send_client_msg(ClientShared& shared, const ClientMsg& msg);
+
+void send_overlay_cmd(ClientShared& shared, OverlayCmd cmd);
+
+[[noreturn]] void client_main(std::string server_url);
+
+}  // namespace tarvo::client
