@@ -1,0 +1,51 @@
+#include "output_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace tarvo {
+
+std::optional<OutputFile> OutputFile::create_new(const std::filesystem::path& path) {
+    // O_EXCL also refuses a symbolic link at the path, dangling or not.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return std::nullopt;
+    return OutputFile(fd);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() {
+    close();
+}
+
+bool OutputFile::write_all(std::span<const std::uint8_t> bytes) {
+    if (fd_ < 0) return false;
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool OutputFile::close() {
+    if (fd_ < 0) return false;
+    const int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0;
+}
+
+}  // namespace tarvo

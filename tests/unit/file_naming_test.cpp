@@ -1,0 +1,165 @@
+#include "file_naming.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ReplaceForbiddenChars, ReplacesWindowsReservedAndControlCharacters) {
+    EXPECT_EQ(replace_forbidden_chars("a\"b*c/d:e<f>g?h\\i|j"), "a_b_c_d_e_f_g_h_i_j");
+    EXPECT_EQ(replace_forbidden_chars(std::string("\x00\x01\t\n\x1F\x7F", 6)), "______");
+    // U+0080 and U+009F go; U+00A0, accents and characters beyond stay.
+    EXPECT_EQ(replace_forbidden_chars("\xC2\x80x\xC2\x9F\xC2\xA0\xC3\xA9\xE2\x82\xAC"),
+              "_x_\xC2\xA0\xC3\xA9\xE2\x82\xAC");
+}
+
+struct NameCase {
+    std::string received;
+    std::string expected;
+};
+
+TEST(SanitizeFileName, KeepsOnlyASafeLastComponent) {
+    const std::vector<NameCase> cases = {
+        {"relatorio.pdf", "relatorio.pdf"},
+        {"C:\\Users\\ana\\Desktop\\relatorio.pdf", "relatorio.pdf"},
+        {"/home/ana/notas.txt", "notas.txt"},
+        {"pasta/sub\\arquivo final.doc", "arquivo final.doc"},
+        {"docs\\", "docs"},
+        {"docs/.", "docs"},
+        {"..\\..\\windows\\system32\\evil.dll", "evil.dll"},
+        {"../../.bashrc", ".bashrc"},
+        {"C:foo.txt", "foo.txt"},
+        {"C:", "arquivo"},
+        {"C:\\", "arquivo"},
+        {"\\\\server\\share", "arquivo"},
+        {"\\\\server\\share\\x.txt", "x.txt"},
+        {"\\\\?\\C:\\dir\\y.txt", "y.txt"},
+        {"\\\\.\\COM1", "arquivo"},
+        {"/", "arquivo"},
+        {"", "arquivo"},
+        {".", "arquivo"},
+        {"..", "arquivo"},
+        {"a/..", "arquivo"},
+        {"...", "arquivo"},
+        {"?..", "_"},
+        {"  .. ", "arquivo"},
+        {"  nome.txt  ", "nome.txt"},
+        {"\tnome.txt", "_nome.txt"},
+        {"linha\nquebrada", "linha_quebrada"},
+        {"nome .", "nome "},
+        {"nome...", "nome"},
+        {std::string("a\0b", 3), "a_b"},
+        {"\xE3\x80\x80ideo\xE3\x80\x80", "ideo"},  // U+3000 is white space
+        {"\xC2\xA0nbsp.txt", "nbsp.txt"},
+        {"inv\xFF"
+         "alid.txt",
+         "inv\xEF\xBF\xBD"
+         "alid.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.received);
+        EXPECT_EQ(sanitize_file_name(c.received), c.expected);
+    }
+}
+
+class ReceivedFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("tarvo-naming-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(folder());
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path folder() const { return root_ / "recebidos"; }
+    void touch(const std::string& name) const { std::ofstream(folder() / name) << "x"; }
+
+    fs::path root_;
+};
+
+TEST_F(ReceivedFolder, NumbersBeforeTheLastExtension) {
+    EXPECT_EQ(unique_target_path(folder(), "relatorio.pdf"), folder() / "relatorio.pdf");
+    touch("relatorio.pdf");
+    touch("relatorio (1).pdf");
+    touch("archive.tar.gz");
+    touch(".config");
+    touch("LEIAME");
+    fs::create_directory(folder() / "pasta");
+    EXPECT_EQ(unique_target_path(folder(), "relatorio.pdf"), folder() / "relatorio (2).pdf");
+    EXPECT_EQ(unique_target_path(folder(), "archive.tar.gz"), folder() / "archive.tar (1).gz");
+    EXPECT_EQ(unique_target_path(folder(), ".config"), folder() / ".config (1)");
+    EXPECT_EQ(unique_target_path(folder(), "LEIAME"), folder() / "LEIAME (1)");
+    EXPECT_EQ(unique_target_path(folder(), "pasta"), folder() / "pasta (1)");
+}
+
+TEST_F(ReceivedFolder, DanglingLinkCountsAsTaken) {
+    fs::create_symlink(root_ / "elsewhere.txt", folder() / "a.txt");
+    EXPECT_EQ(unique_target_path(folder(), "a.txt"), folder() / "a (1).txt");
+    auto created = create_unique_file(folder(), "a.txt");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->path, folder() / "a (1).txt");
+    EXPECT_FALSE(fs::exists(root_ / "elsewhere.txt"));
+}
+
+TEST_F(ReceivedFolder, NoPathWhenEveryNumberedNameIsTaken) {
+    touch("f.txt");
+    for (int n = 1; n <= 9'999; ++n) touch("f (" + std::to_string(n) + ").txt");
+    EXPECT_EQ(unique_target_path(folder(), "f.txt"), std::nullopt);
+    EXPECT_FALSE(create_unique_file(folder(), "f.txt"));
+    fs::remove(folder() / "f (9999).txt");
+    EXPECT_EQ(unique_target_path(folder(), "f.txt"), folder() / "f (9999).txt");
+}
+
+TEST_F(ReceivedFolder, CreatesTheSanitisedNameExclusivelyAndWritesIt) {
+    touch("notas.txt");
+    auto created = create_unique_file(folder(), "C:\\temp\\notas.txt");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->path, folder() / "notas (1).txt");
+    const std::string data = "conteudo";
+    EXPECT_TRUE(created->file.write_all({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()}));
+    EXPECT_TRUE(created->file.close());
+    std::ifstream in(created->path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), data);
+    // The first file was not touched.
+    std::ifstream first(folder() / "notas.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "x");
+}
+
+TEST_F(ReceivedFolder, TwoWritersOfOneNameGetTwoFiles) {
+    auto first = create_unique_file(folder(), "foto.jpg");
+    auto second = create_unique_file(folder(), "foto.jpg");
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->path, second->path);
+    EXPECT_EQ(second->path, folder() / "foto (1).jpg");
+    // The creation itself refuses a file that appeared after the check.
+    errno = 0;
+    EXPECT_FALSE(OutputFile::create_new(first->path));
+    EXPECT_EQ(errno, EEXIST);
+}
+
+TEST_F(ReceivedFolder, HostileNamesStayInTheFolder) {
+    const std::vector<std::string> names = {
+        "../fora.txt", "/etc/passwd", "\\\\srv\\share\\..\\x", "..", "", std::string(300, 'n')};
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.substr(0, 20));
+        auto created = create_unique_file(folder(), name);
+        if (created) {
+            EXPECT_EQ(created->path.parent_path(), folder());
+        }
+    }
+    // Nothing appeared next to the folder.
+    std::size_t outside = 0;
+    for (const auto& entry : fs::directory_iterator(root_)) outside += entry.path() != folder();
+    EXPECT_EQ(outside, 0u);
+}
+
+}  // namespace
+}  // namespace tarvo
