@@ -1,0 +1,204 @@
+#include "support/x_probe.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+
+#include "support/child_process.hpp"
+#include "support/wait.hpp"
+
+namespace tarvo::test {
+namespace {
+
+// Windows come and go while a test looks at them; their errors are not the test's concern.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+struct DisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+DisplayPtr open_display(const std::string& name) {
+    XSetErrorHandler(ignore_x_errors);
+    return DisplayPtr(XOpenDisplay(name.c_str()));
+}
+
+std::string utf8_property(Display* d, Window w, const char* property) {
+    Atom atom = XInternAtom(d, property, False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(d, w, atom, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (type == utf8 && format == 8) out.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return out;
+}
+
+std::string window_name(Display* d, Window w) {
+    if (auto name = utf8_property(d, w, "_NET_WM_NAME"); !name.empty()) return name;
+    XTextProperty text{};
+    std::string out;
+    if (XGetWMName(d, w, &text) && text.value) {
+        char** list = nullptr;
+        int count = 0;
+        if (Xutf8TextPropertyToTextList(d, &text, &list, &count) >= Success && list && count > 0) out = list[0];
+        if (list) XFreeStringList(list);
+        XFree(text.value);
+    }
+    return out;
+}
+
+void collect(Display* d, Window root, Window w, std::vector<XWindowInfo>& out) {
+    Window root_return = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, w, &root_return, &parent, &children, &count)) return;
+    for (unsigned int i = 0; i < count; ++i) {
+        Window child = children[i];
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(d, child, &attributes)) continue;
+        XWindowInfo info;
+        info.id = child;
+        info.name = window_name(d, child);
+        XClassHint hint{};
+        if (XGetClassHint(d, child, &hint)) {
+            if (hint.res_name) info.res_name = hint.res_name, XFree(hint.res_name);
+            if (hint.res_class) info.res_class = hint.res_class, XFree(hint.res_class);
+        }
+        int x = 0, y = 0;
+        Window ignored = 0;
+        XTranslateCoordinates(d, child, root, 0, 0, &x, &y, &ignored);
+        info.rect = {x, y, attributes.width, attributes.height};
+        info.viewable = attributes.map_state == IsViewable;
+        info.override_redirect = attributes.override_redirect;
+        out.push_back(info);
+        collect(d, root, child, out);
+    }
+    if (children) XFree(children);
+}
+
+ProcessSpec on_display(const std::string& display, std::vector<std::string> argv) {
+    return {.argv = std::move(argv), .env = {{"DISPLAY", display}}};
+}
+
+}  // namespace
+
+std::vector<XWindowInfo> list_windows(const std::string& display) {
+    std::vector<XWindowInfo> out;
+    auto d = open_display(display);
+    if (!d) return out;
+    Window root = DefaultRootWindow(d.get());
+    XGrabServer(d.get());  // a still picture of the tree
+    collect(d.get(), root, root, out);
+    XUngrabServer(d.get());
+    return out;
+}
+
+WindowMatch with_name(std::string name) {
+    return [name = std::move(name)](const XWindowInfo& w) { return w.name == name; };
+}
+
+WindowMatch with_class(std::string res_class) {
+    return [res_class = std::move(res_class)](const XWindowInfo& w) {
+        return w.res_class == res_class || w.res_name == res_class;
+    };
+}
+
+WindowMatch viewable(WindowMatch inner) {
+    return [inner = std::move(inner)](const XWindowInfo& w) { return w.viewable && inner(w); };
+}
+
+std::optional<XWindowInfo> find_window(const std::string& display, const WindowMatch& match) {
+    auto windows = list_windows(display);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (match(*it)) return *it;
+    return std::nullopt;
+}
+
+std::optional<XWindowInfo> wait_for_window(const std::string& display, const WindowMatch& match,
+                                           std::chrono::milliseconds timeout) {
+    std::optional<XWindowInfo> found;
+    wait_until([&] { return (found = find_window(display, match)).has_value(); }, timeout,
+               std::chrono::milliseconds(100));
+    return found;
+}
+
+RgbImage grab_screen(const std::string& display, std::optional<PixelRect> rect) {
+    RgbImage out;
+    auto d = open_display(display);
+    if (!d) return out;
+    Window root = DefaultRootWindow(d.get());
+    PixelRect r = rect.value_or(
+        PixelRect{0, 0, DisplayWidth(d.get(), DefaultScreen(d.get())), DisplayHeight(d.get(), DefaultScreen(d.get()))});
+    XImage* image = XGetImage(d.get(), root, r.x, r.y, static_cast<unsigned>(r.width),
+                              static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
+    if (!image) return out;
+    out.width = r.width;
+    out.height = r.height;
+    out.pixels.resize(static_cast<std::size_t>(r.width) * r.height * 3);
+    std::size_t i = 0;
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            unsigned long p = XGetPixel(image, x, y);
+            out.pixels[i++] = static_cast<std::uint8_t>((p & image->red_mask) >> 16);
+            out.pixels[i++] = static_cast<std::uint8_t>((p & image->green_mask) >> 8);
+            out.pixels[i++] = static_cast<std::uint8_t>(p & image->blue_mask);
+        }
+    XDestroyImage(image);
+    return out;
+}
+
+bool xdotool(const std::string& display, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_command(on_display(display, argv), std::chrono::seconds(20)) == 0;
+}
+
+bool click_at(const std::string& display, int x, int y, int button) {
+    return xdotool(display, {"mousemove", "--sync", std::to_string(x), std::to_string(y)}) &&
+           xdotool(display, {"click", std::to_string(button)});
+}
+
+bool drag(const std::string& display, int x0, int y0, int x1, int y1, int steps) {
+    if (!xdotool(display, {"mousemove", "--sync", std::to_string(x0), std::to_string(y0), "sleep", "0.1",
+                           "mousedown", "1", "sleep", "0.1"}))
+        return false;
+    for (int i = 1; i <= steps; ++i) {
+        int x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
+        if (!xdotool(display, {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.03"})) break;
+    }
+    return xdotool(display, {"sleep", "0.1", "mouseup", "1"});
+}
+
+bool press_keys(const std::string& display, const std::vector<std::string>& keys) {
+    std::vector<std::string> args{"key", "--delay", "60"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return xdotool(display, args);
+}
+
+bool type_text(const std::string& display, const std::string& text) {
+    return xdotool(display, {"type", "--delay", "40", "--", text});
+}
+
+bool focus_window(const std::string& display, unsigned long window) {
+    return xdotool(display, {"windowfocus", "--sync", std::to_string(window)});
+}
+
+bool move_window(const std::string& display, unsigned long window, int x, int y) {
+    return xdotool(display, {"windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)});
+}
+
+std::optional<std::string> read_clipboard(const std::string& display) {
+    auto result = capture_command(on_display(display, {"xclip", "-selection", "clipboard", "-o"}),
+                                  std::chrono::seconds(10));
+    if (result.exit_code != 0) return std::nullopt;
+    return result.out;
+}
+
+}  // namespace tarvo::test
