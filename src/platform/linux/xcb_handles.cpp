@@ -1,0 +1,16 @@
+#include "platform/linux/xcb_handles.hpp"
+
+namespace tarvo::platform::x11 {
+
+XcbDisplay connect_default_display() {
+    int screen_number = 0;
+    XcbConnection connection(xcb_connect(nullptr, &screen_number));
+    // xcb_connect never returns null; a failed connection is an object in the error state.
+    if (xcb_connection_has_error(connection.get())) return {};
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
+    for (int i = 0; i < screen_number && it.rem > 0; ++i) xcb_screen_next(&it);
+    if (it.rem == 0) return {};
+    return XcbDisplay{std::move(connection), it.data};
+}
+
+}  // namespace tarvo::platform::x11
