@@ -1,0 +1,98 @@
+#include "options.hpp"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+#include "utf8.hpp"
+
+namespace tarvo {
+namespace {
+
+std::string as_text(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return std::string(bytes);
+    gchar* repaired = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
+    std::string text(repaired);
+    g_free(repaired);
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> collect_arguments(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    args.reserve(static_cast<std::size_t>(std::max(argc, 0)));
+    for (int i = 0; i < argc; ++i) args.push_back(as_text(argv[i]));
+    return args;
+}
+
+std::string executable_stem(const std::filesystem::path& executable) {
+    const std::string name = executable.filename().native();
+    std::string_view file_name = name;
+    const std::size_t dot = file_name.rfind('.');
+    if (dot != std::string_view::npos && dot != 0) file_name = file_name.substr(0, dot);
+    const std::string text = as_text(file_name);
+    gchar* lower = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
+    std::string stem(lower);
+    g_free(lower);
+    return stem;
+}
+
+std::string current_executable_stem() {
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return executable_stem(path);
+}
+
+std::optional<std::string_view> option_value(std::span<const std::string> args, std::string_view option) {
+    const auto found = std::find(args.begin(), args.end(), option);
+    if (found == args.end() || std::next(found) == args.end()) return std::nullopt;
+    return std::string_view(*std::next(found));
+}
+
+std::optional<std::uint16_t> parse_port(std::string_view value) {
+    if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+    if (value.empty() ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    std::uint16_t port = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+    if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+    return port;
+}
+
+Role choose_role(std::span<const std::string> args, std::string_view stem) {
+    const bool asked = std::find(args.begin(), args.end(), std::string_view("--tecnico")) != args.end();
+    return asked || stem.find("tecnico") != std::string_view::npos ? Role::Technician : Role::Client;
+}
+
+std::string client_server_url(std::span<const std::string> args, const char* servidor_env,
+                              std::string_view built_in_url) {
+    if (const auto url = option_value(args, "--servidor")) return std::string(*url);
+    if (servidor_env && is_valid_utf8(servidor_env)) return servidor_env;
+    return std::string(built_in_url);
+}
+
+TechnicianStart technician_options(std::span<const std::string> args) {
+    TechnicianStart start;
+    if (const auto port = option_value(args, "--porta"))
+        start.port = parse_port(*port).value_or(kDefaultTechnicianPort);
+    start.display_name = std::string(option_value(args, "--nome").value_or(kDefaultTechnicianName));
+    return start;
+}
+
+std::string_view built_in_server_url() {
+    return TARVO_DEFAULT_SERVER_URL;
+}
+
+Startup parse_startup(std::span<const std::string> args, std::string_view stem, const char* servidor_env) {
+    if (choose_role(args, stem) == Role::Technician) return technician_options(args);
+    return ClientStart{client_server_url(args, servidor_env, built_in_server_url())};
+}
+
+}  // namespace tarvo
