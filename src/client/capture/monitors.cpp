@@ -32,6 +32,10 @@ MonitorInfo monitor_info_from(const platform::DisplayMonitor& monitor) {
     };
 }
 
+platform::ScreenRect monitor_rect(const MonitorInfo& monitor) {
+    return {monitor.x, monitor.y, monitor.width, monitor.height};
+}
+
 void sort_monitors(std::vector<MonitorInfo>& monitors) {
     std::stable_sort(monitors.begin(), monitors.end(), [](const MonitorInfo& a, const MonitorInfo& b) {
         if (a.primary != b.primary) return a.primary;

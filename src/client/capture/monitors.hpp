@@ -23,4 +23,7 @@ std::string clean_device_name(std::string_view name);
 // A reported monitor as the client lists it: cleaned name, width and height at least 1.
 MonitorInfo monitor_info_from(const platform::DisplayMonitor& monitor);
 
+// The monitor's rectangle on the desktop, as a capturer reads it.
+platform::ScreenRect monitor_rect(const MonitorInfo& monitor);
+
 }  // namespace tarvo::client
