@@ -1,0 +1,65 @@
+#include "client/overlay/overlay_state.hpp"
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+
+namespace tarvo::client {
+namespace {
+
+// Rows wider than this would overflow 32-bit byte offsets; such a placement draws nothing.
+constexpr std::uint32_t kWidestCanvas = 536'870'911;
+
+}  // namespace
+
+bool OverlayState::has_fading_shape() const {
+    return std::any_of(shapes_.shapes.begin(), shapes_.shapes.end(),
+                       [](const LocalShape& entry) { return entry.done_at.has_value() && !entry.shape.keep; });
+}
+
+void OverlayState::apply(OverlayCmd cmd) {
+    std::visit(
+        [this](auto&& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, OverlayCmd::Place>) {
+                canvas_.reset();
+                if (value.width <= kWidestCanvas) canvas_ = OverlayCanvas::create(value.width, value.height);
+                shapes_.shapes.clear();
+                surface_.place({value.x, value.y, value.width, value.height});
+                placed_ = true;
+                target_rect_ = value;
+            } else if constexpr (std::is_same_v<T, OverlayCmd::Hide>) {
+                canvas_.reset();
+                shapes_.shapes.clear();
+                placed_ = false;
+                surface_.hide();
+            } else if constexpr (std::is_same_v<T, OverlayCmd::Upsert>) {
+                upsert_shape(shapes_, std::move(value.shape));
+            } else {
+                shapes_.shapes.clear();
+            }
+        },
+        std::move(cmd.value));
+}
+
+void OverlayState::run_pass(std::vector<OverlayCmd> batch) {
+    const bool applied = !batch.empty();
+    for (OverlayCmd& cmd : batch) apply(std::move(cmd));
+    // The pass in which the last fading shape expires still repaints, without it.
+    const bool was_fading = has_fading_shape();
+    expire_shapes(shapes_);
+    if ((applied || was_fading) && placed_ && canvas_) render_and_present();
+}
+
+void OverlayState::render_and_present() {
+    std::vector<VisibleShape> visible;
+    for (const ShapeOpacity& entry : visible_shapes(shapes_)) {
+        visible.push_back({&entry.element.get().shape, entry.opacity});
+    }
+    render_overlay(*canvas_, visible);
+    if (target_rect_.width != canvas_->width() || target_rect_.height != canvas_->height()) return;
+    surface_.present({target_rect_.x, target_rect_.y, target_rect_.width, target_rect_.height}, canvas_->pixels(),
+                     canvas_->stride());
+}
+
+}  // namespace tarvo::client

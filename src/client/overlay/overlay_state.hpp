@@ -1,0 +1,44 @@
+#pragma once
+
+// What the overlay thread owns and how one pass of its loop changes it: apply the commands that
+// arrived, let finished shapes fade, and repaint and present when anything changed.
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "client/overlay/overlay_canvas.hpp"
+#include "client/overlay_cmd.hpp"
+#include "platform/overlay_surface.hpp"
+#include "shape_list.hpp"
+
+namespace tarvo::client {
+
+class OverlayState {
+public:
+    explicit OverlayState(platform::OverlaySurface& surface, MonotonicNow now = {}) : surface_(surface) {
+        if (now) shapes_.now = std::move(now);
+    }
+
+    // Applies the batch in arrival order, expires faded shapes and renders when needed.
+    void run_pass(std::vector<OverlayCmd> batch);
+
+    // A finished, not kept shape is fading or will: the loop then wakes every 33 ms.
+    bool has_fading_shape() const;
+
+    bool placed() const { return placed_; }
+    const std::optional<OverlayCanvas>& canvas() const { return canvas_; }
+    const ShapeList& shapes() const { return shapes_; }
+
+private:
+    void apply(OverlayCmd cmd);
+    void render_and_present();
+
+    platform::OverlaySurface& surface_;
+    ShapeList shapes_;
+    std::optional<OverlayCanvas> canvas_;
+    OverlayCmd::Place target_rect_;
+    bool placed_ = false;
+};
+
+}  // namespace tarvo::client

@@ -1,0 +1,39 @@
+#include "client/overlay/overlay_thread.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "client/overlay/overlay_state.hpp"
+#include "platform/overlay_surface.hpp"
+
+namespace tarvo::client {
+
+using namespace std::chrono_literals;
+
+std::shared_ptr<OverlaySender> spawn_overlay() {
+    OverlayQueue queue = make_overlay_queue();
+    try {
+        std::thread(overlay_thread, std::move(queue.receiver)).detach();
+    } catch (const std::system_error&) {
+        std::fputs("failed to spawn thread\n", stderr);
+        std::abort();
+    }
+    return std::move(queue.sender);
+}
+
+void overlay_thread(OverlayReceiver receiver) {
+    const std::unique_ptr<platform::OverlaySurface> surface = platform::create_overlay_surface();
+    if (!surface) return;
+    OverlayState state(*surface);
+    for (;;) {
+        surface->pump();
+        auto batch = receiver.receive_batch(state.has_fading_shape() ? 33ms : 150ms);
+        if (!batch) return;
+        state.run_pass(std::move(*batch));
+    }
+}
+
+}  // namespace tarvo::client

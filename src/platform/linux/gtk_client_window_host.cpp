@@ -1,0 +1,160 @@
+// The client window with GTK 3: a non-resizable top-level window holding a GtkFixed, so that
+// every control sits at the pixel position the layout gives it.
+
+#include <gtk/gtk.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/client_window_host.hpp"
+#include "platform/linux/gtk_thread.hpp"
+
+namespace tarvo::platform {
+namespace {
+
+// Font heights are pixels, not points: absolute Pango sizes keep them independent of GTK's own
+// DPI scaling, which the layout has already applied.
+void style_label(GtkWidget* label, const WindowControlSpec& spec, bool coloured) {
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, "Segoe UI,sans-serif");
+    pango_font_description_set_absolute_size(font, spec.font_height * PANGO_SCALE);
+    pango_font_description_set_weight(font, static_cast<PangoWeight>(spec.font_weight));
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_font_desc_new(font));
+    if (coloured) {
+        const auto channel = [&](int shift) { return static_cast<guint16>(((spec.text_rgb >> shift) & 0xFF) * 257); };
+        pango_attr_list_insert(attributes, pango_attr_foreground_new(channel(16), channel(8), channel(0)));
+    }
+    gtk_label_set_attributes(GTK_LABEL(label), attributes);
+    pango_attr_list_unref(attributes);
+    pango_font_description_free(font);
+
+    // Wrap inside the given width and never grow past the given height.
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+    const int line_height = std::max(1, spec.font_height * 5 / 4);
+    gtk_label_set_lines(GTK_LABEL(label), std::max(1, spec.height / line_height));
+    gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+}
+
+void add_css(GtkWidget* widget, const std::string& css) {
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
+struct WakeTarget {
+    std::function<void()> on_wake;
+    bool alive = true;  // read and written on GTK's thread only
+};
+
+class GtkClientWindowHost final : public ClientWindowHost {
+public:
+    explicit GtkClientWindowHost(const WindowSpec& spec) {
+        gdk_set_program_class(spec.window_class.c_str());
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window_), gtk::utf8_or_empty(spec.title).c_str());
+        gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+        add_css(window_, fmt::format("window {{ background-color: #{:06X}; }}", spec.background_rgb & 0xFFFFFF));
+        fixed_ = gtk_fixed_new();
+        gtk_widget_set_size_request(fixed_, spec.client_width, spec.client_height);
+        gtk_container_add(GTK_CONTAINER(window_), fixed_);
+        g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    }
+
+    ~GtkClientWindowHost() override {
+        for (auto& target : wake_targets_) target->alive = false;
+        if (window_ != nullptr) {
+            g_signal_handlers_disconnect_by_data(window_, this);
+            gtk_widget_destroy(window_);
+        }
+        for (auto* handler : click_handlers_) delete handler;
+    }
+
+    ControlId add_control(const WindowControlSpec& spec, std::function<void()> on_click) override {
+        GtkWidget* widget = nullptr;
+        const std::string text = gtk::utf8_or_empty(spec.text);
+        if (spec.kind == WindowControlSpec::Kind::Label) {
+            widget = gtk_label_new(text.c_str());
+            gtk_label_set_xalign(GTK_LABEL(widget), 0.5f);
+            gtk_label_set_yalign(GTK_LABEL(widget), 0.0f);
+            style_label(widget, spec, true);
+        } else {
+            widget = gtk_button_new_with_label(text.c_str());
+            style_label(gtk_bin_get_child(GTK_BIN(widget)), spec, false);
+            auto* handler = new std::function<void()>(std::move(on_click));
+            click_handlers_.push_back(handler);
+            g_signal_connect(widget, "clicked", G_CALLBACK(on_clicked), handler);
+        }
+        gtk_widget_set_size_request(widget, spec.width, spec.height);
+        gtk_fixed_put(GTK_FIXED(fixed_), widget, spec.x, spec.y);
+        controls_.push_back(widget);
+        return controls_.size() - 1;
+    }
+
+    void set_text(ControlId control, const std::string& text) override {
+        if (control >= controls_.size() || window_ == nullptr) return;
+        GtkWidget* widget = controls_[control];
+        const std::string shown = gtk::utf8_or_empty(text);
+        if (GTK_IS_LABEL(widget)) {
+            gtk_label_set_text(GTK_LABEL(widget), shown.c_str());
+        } else {
+            gtk_label_set_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(widget))), shown.c_str());
+        }
+    }
+
+    void set_enabled(ControlId control, bool enabled) override {
+        if (control >= controls_.size() || window_ == nullptr) return;
+        gtk_widget_set_sensitive(controls_[control], enabled ? TRUE : FALSE);
+    }
+
+    std::function<void()> make_waker(std::function<void()> on_wake) override {
+        auto target = std::make_shared<WakeTarget>(WakeTarget{std::move(on_wake)});
+        wake_targets_.push_back(target);
+        return [target] {
+            gtk::post_to_gtk_thread([target] {
+                if (target->alive) target->on_wake();
+            });
+        };
+    }
+
+    void run() override {
+        if (window_ == nullptr) return;
+        gtk_widget_show_all(window_);
+        gtk_main();
+    }
+
+private:
+    static void on_destroy(GtkWidget*, gpointer data) {
+        auto* self = static_cast<GtkClientWindowHost*>(data);
+        self->window_ = nullptr;
+        gtk_main_quit();
+    }
+
+    static void on_clicked(GtkButton*, gpointer data) {
+        const auto& handler = *static_cast<std::function<void()>*>(data);
+        if (handler) handler();
+    }
+
+    GtkWidget* window_ = nullptr;
+    GtkWidget* fixed_ = nullptr;
+    std::vector<GtkWidget*> controls_;
+    std::vector<std::function<void()>*> click_handlers_;
+    std::vector<std::shared_ptr<WakeTarget>> wake_targets_;
+};
+
+}  // namespace
+
+std::unique_ptr<ClientWindowHost> create_client_window_host(const WindowSpec& spec) {
+    if (!gtk::init_on_this_thread()) return nullptr;
+    return std::make_unique<GtkClientWindowHost>(spec);
+}
+
+}  // namespace tarvo::platform

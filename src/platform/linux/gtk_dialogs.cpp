@@ -1,0 +1,111 @@
+// Message box and file chooser with GTK. On GTK's own thread (or when no thread uses GTK yet)
+// the dialog runs modally right here; from any other thread it is shown by GTK's thread and the
+// caller waits for the answer. Button labels follow the desktop language, as GTK translates them.
+
+#include <gtk/gtk.h>
+
+#include <future>
+#include <memory>
+
+#include "platform/dialogs.hpp"
+#include "platform/linux/gtk_thread.hpp"
+
+namespace tarvo::platform {
+namespace {
+
+GtkWidget* make_yes_no_dialog(const std::string& caption, const std::string& text) {
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO,
+                                               "%s", gtk::utf8_or_empty(text).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), gtk::utf8_or_empty(caption).c_str());
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
+    return dialog;
+}
+
+bool yes_no_answer(GtkWidget*, int response) { return response == GTK_RESPONSE_YES; }
+
+GtkWidget* make_file_dialog(const std::string& title, bool multiple) {
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(gtk::utf8_or_empty(title).c_str(), nullptr,
+                                                    GTK_FILE_CHOOSER_ACTION_OPEN,
+                                                    g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
+                                                    g_dgettext("gtk30", "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple ? TRUE : FALSE);
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    return dialog;
+}
+
+std::vector<std::filesystem::path> chosen_files(GtkWidget* dialog, int response) {
+    std::vector<std::filesystem::path> files;
+    if (response != GTK_RESPONSE_ACCEPT) return files;
+    GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    for (GSList* item = names; item != nullptr; item = item->next) {
+        files.emplace_back(static_cast<const char*>(item->data));
+    }
+    g_slist_free_full(names, g_free);
+    return files;
+}
+
+template <class Result>
+struct PendingDialog {
+    std::promise<Result> answer;
+    Result (*read_answer)(GtkWidget*, int);
+    bool answered = false;
+};
+
+template <class Result>
+void on_response(GtkDialog* dialog, int response, gpointer data) {
+    auto* pending = static_cast<PendingDialog<Result>*>(data);
+    if (!pending->answered) {
+        pending->answered = true;
+        pending->answer.set_value(pending->read_answer(GTK_WIDGET(dialog), response));
+    }
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+template <class Result>
+void free_pending(gpointer data, GClosure*) {
+    auto* pending = static_cast<PendingDialog<Result>*>(data);
+    if (!pending->answered) pending->answer.set_value(Result{});
+    delete pending;
+}
+
+// Shows a dialog built by `make` and returns what `read_answer` makes of the user's response;
+// `Result{}` when GTK cannot show it.
+template <class Result, class Make>
+Result run_dialog(Make make, Result (*read_answer)(GtkWidget*, int)) {
+    if (gtk::owned_by_other_thread()) {
+        auto* pending = new PendingDialog<Result>{{}, read_answer};
+        std::future<Result> answer = pending->answer.get_future();
+        gtk::post_to_gtk_thread([make, pending] {
+            GtkWidget* dialog = make();
+            g_signal_connect_data(dialog, "response", G_CALLBACK(on_response<Result>), pending,
+                                  free_pending<Result>, GConnectFlags{});
+            gtk_window_present(GTK_WINDOW(dialog));
+        });
+        return answer.get();
+    }
+    if (!gtk::init_on_this_thread()) return Result{};
+    GtkWidget* dialog = make();
+    gtk_window_present(GTK_WINDOW(dialog));
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    Result result = read_answer(dialog, response);
+    gtk_widget_destroy(dialog);
+    gtk::flush_pending_events();
+    return result;
+}
+
+}  // namespace
+
+bool ask_yes_no(const std::string& caption, const std::string& text) {
+    return run_dialog<bool>([caption, text] { return make_yes_no_dialog(caption, text); }, yes_no_answer);
+}
+
+std::vector<std::filesystem::path> choose_files(const std::string& title, bool multiple) {
+    return run_dialog<std::vector<std::filesystem::path>>([title, multiple] { return make_file_dialog(title, multiple); },
+                                                          chosen_files);
+}
+
+}  // namespace tarvo::platform

@@ -1,0 +1,62 @@
+#include "platform/linux/gtk_thread.hpp"
+
+#include <gtk/gtk.h>
+
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace tarvo::platform::gtk {
+namespace {
+
+struct Ownership {
+    std::mutex mutex;
+    std::optional<std::thread::id> owner;
+    bool initialised = false;
+};
+
+Ownership& ownership() {
+    static Ownership instance;
+    return instance;
+}
+
+gboolean run_posted_task(gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+void delete_posted_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+bool init_on_this_thread() {
+    Ownership& o = ownership();
+    std::lock_guard lock(o.mutex);
+    const auto me = std::this_thread::get_id();
+    if (o.owner) return *o.owner == me && o.initialised;
+    o.initialised = gtk_init_check(nullptr, nullptr) != FALSE;
+    if (o.initialised) o.owner = me;
+    return o.initialised;
+}
+
+bool owned_by_other_thread() {
+    Ownership& o = ownership();
+    std::lock_guard lock(o.mutex);
+    return o.owner && *o.owner != std::this_thread::get_id();
+}
+
+void post_to_gtk_thread(std::function<void()> task) {
+    // The default main context is the one GTK's thread iterates; g_idle_add is thread-safe.
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted_task, new std::function<void()>(std::move(task)),
+                    delete_posted_task);
+}
+
+std::string utf8_or_empty(const std::string& text) {
+    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) ? text : std::string();
+}
+
+void flush_pending_events() {
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+}  // namespace tarvo::platform::gtk

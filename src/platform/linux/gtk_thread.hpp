@@ -1,0 +1,27 @@
+#pragma once
+
+// GTK may only be used from one thread: the first one that initialises it through here. Other
+// threads hand their GTK work to that thread's main loop.
+
+#include <functional>
+#include <string>
+
+namespace tarvo::platform::gtk {
+
+// Initialises GTK on the calling thread and makes it GTK's thread. False when GTK cannot start
+// (no display) or another thread already owns it.
+bool init_on_this_thread();
+
+// True when GTK has been initialised by a thread other than the caller.
+bool owned_by_other_thread();
+
+// Queues `task` for GTK's thread; it runs there when that thread next iterates its main loop.
+void post_to_gtk_thread(std::function<void()> task);
+
+// GTK takes UTF-8 only; anything else is shown as an empty text.
+std::string utf8_or_empty(const std::string& text);
+
+// Lets GTK finish pending work (unmapping a closed dialog) when no main loop runs.
+void flush_pending_events();
+
+}  // namespace tarvo::platform::gtk

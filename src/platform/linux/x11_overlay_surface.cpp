@@ -1,0 +1,214 @@
+// The overlay on X11: an override-redirect window with a 32-bit ARGB visual. Override-redirect
+// keeps it out of the window manager's hands (no focus, no task list entry, no decoration); an
+// empty input shape lets pointer events through to the windows below.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/linux/capture_exclusion.hpp"
+#include "platform/linux/x11_handles.hpp"
+#include "platform/overlay_surface.hpp"
+
+namespace tarvo::platform {
+namespace {
+
+constexpr std::uint32_t kLargestWindowSide = 32767;  // X sizes are 16-bit
+
+unsigned clamp_side(std::uint32_t side) { return std::clamp(side, 1u, kLargestWindowSide); }
+
+bool compositor_running(Display* display) {
+    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    const Atom selection = XInternAtom(display, name.c_str(), False);
+    return XGetSelectionOwner(display, selection) != None;
+}
+
+// Without a compositor the window's alpha is ignored: keep only the pixels that are at least
+// half opaque, un-premultiplied so their colour is the stroke's own.
+void build_opaque_mask(std::span<const std::uint8_t> pixels, std::size_t stride, unsigned width,
+                       unsigned height, std::vector<std::uint8_t>& out, std::vector<XRectangle>& runs) {
+    out.resize(static_cast<std::size_t>(width) * 4 * height);
+    runs.clear();
+    for (unsigned y = 0; y < height; ++y) {
+        const std::uint8_t* src = pixels.data() + y * stride;
+        std::uint8_t* dst = out.data() + static_cast<std::size_t>(y) * width * 4;
+        unsigned run_start = 0;
+        bool in_run = false;
+        for (unsigned x = 0; x <= width; ++x) {
+            const bool opaque = x < width && src[x * 4 + 3] >= 128;
+            if (opaque) {
+                const unsigned a = src[x * 4 + 3];
+                for (int c = 0; c < 3; ++c) {
+                    dst[x * 4 + c] = static_cast<std::uint8_t>(std::min(255u, (src[x * 4 + c] * 255u + a / 2) / a));
+                }
+                dst[x * 4 + 3] = 255;
+                if (!in_run) run_start = x;
+            } else if (x < width) {
+                std::memset(dst + x * 4, 0, 4);
+            }
+            if (in_run && !opaque) {
+                runs.push_back({static_cast<short>(run_start), static_cast<short>(y),
+                                static_cast<unsigned short>(x - run_start), 1});
+            }
+            in_run = opaque;
+        }
+    }
+}
+
+class X11OverlaySurface final : public OverlaySurface {
+public:
+    X11OverlaySurface(x11::DisplayPtr display, Visual* visual, Colormap colormap, Window window)
+        : display_(std::move(display)), visual_(visual), colormap_(colormap), window_(window) {
+        gc_ = XCreateGC(display_.get(), window_, 0, nullptr);
+    }
+
+    ~X11OverlaySurface() override {
+        x11::set_capture_excluded_window(0);
+        XFreeGC(display_.get(), gc_);
+        XDestroyWindow(display_.get(), window_);
+        XFreeColormap(display_.get(), colormap_);
+    }
+
+    void pump() override {
+        Display* d = display_.get();
+        while (XPending(d) > 0) {
+            XEvent event;
+            XNextEvent(d, &event);
+        }
+    }
+
+    void place(const DesktopRect& rect) override {
+        Display* d = display_.get();
+        composited_ = compositor_running(d);
+        // Nothing may show before the first picture arrives: black without a compositor.
+        set_bounding_empty(!composited_);
+        XMoveResizeWindow(d, window_, rect.x, rect.y, clamp_side(rect.width), clamp_side(rect.height));
+        XMapRaised(d, window_);
+        position_ = {rect.x, rect.y};
+        x11::set_capture_excluded_window(window_);
+        XFlush(d);
+    }
+
+    void hide() override {
+        XUnmapWindow(display_.get(), window_);
+        x11::set_capture_excluded_window(0);
+        XFlush(display_.get());
+    }
+
+    void present(const DesktopRect& rect, std::span<const std::uint8_t> pixels, std::size_t stride) override {
+        Display* d = display_.get();
+        const unsigned width = std::min(rect.width, kLargestWindowSide);
+        const unsigned height = std::min(rect.height, kLargestWindowSide);
+        if (width == 0 || height == 0 || stride < width * 4u || pixels.size() < stride * height) return;
+        if (position_ != std::pair{rect.x, rect.y}) {
+            XMoveWindow(d, window_, rect.x, rect.y);
+            position_ = {rect.x, rect.y};
+        }
+        const std::uint8_t* source = pixels.data();
+        std::size_t source_stride = stride;
+        if (!composited_) {
+            build_opaque_mask(pixels, stride, width, height, scratch_, runs_);
+            source = scratch_.data();
+            source_stride = static_cast<std::size_t>(width) * 4;
+        }
+        put_pixels(source, source_stride, width, height);
+        if (!composited_) {
+            XShapeCombineRectangles(d, window_, ShapeBounding, 0, 0, runs_.data(), static_cast<int>(runs_.size()),
+                                    ShapeSet, YXBanded);
+        }
+        XRaiseWindow(d, window_);
+        XFlush(d);
+    }
+
+private:
+    void set_bounding_empty(bool empty) {
+        if (empty) {
+            XShapeCombineRectangles(display_.get(), window_, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        } else {
+            XShapeCombineMask(display_.get(), window_, ShapeBounding, 0, 0, None, ShapeSet);
+        }
+    }
+
+    void put_pixels(const std::uint8_t* data, std::size_t stride, unsigned width, unsigned height) {
+        // The image only borrows the pixels; its data pointer is cleared before it is destroyed.
+        XImage* image = XCreateImage(display_.get(), visual_, 32, ZPixmap, 0,
+                                     const_cast<char*>(reinterpret_cast<const char*>(data)), width, height, 32,
+                                     static_cast<int>(stride));
+        if (image == nullptr) return;
+        image->byte_order = LSBFirst;
+        XPutImage(display_.get(), window_, gc_, image, 0, 0, 0, 0, width, height);
+        image->data = nullptr;
+        XDestroyImage(image);
+    }
+
+    x11::DisplayPtr display_;
+    Visual* visual_;
+    Colormap colormap_;
+    Window window_;
+    GC gc_ = nullptr;
+    bool composited_ = false;
+    std::pair<std::int32_t, std::int32_t> position_{0, 0};
+    std::vector<std::uint8_t> scratch_;
+    std::vector<XRectangle> runs_;
+};
+
+void describe_window(Display* display, Window window) {
+    XClassHint class_hint;
+    char name[] = "tarvo";
+    char class_name[] = "TarvoOverlay";
+    class_hint.res_name = name;
+    class_hint.res_class = class_name;
+    XSetClassHint(display, window, &class_hint);
+
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = False;
+    XSetWMHints(display, window, &hints);
+
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom states[] = {XInternAtom(display, "_NET_WM_STATE_ABOVE", False),
+                           XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                           XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
+    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states), 3);
+}
+
+}  // namespace
+
+std::unique_ptr<OverlaySurface> create_overlay_surface() {
+    XInitThreads();
+    x11::DisplayPtr display(XOpenDisplay(nullptr));
+    if (!display) return nullptr;
+    Display* d = display.get();
+    XVisualInfo info;
+    if (!XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &info)) return nullptr;
+    const Window root = DefaultRootWindow(d);
+    const Colormap colormap = XCreateColormap(d, root, info.visual, AllocNone);
+
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.colormap = colormap;
+    attributes.border_pixel = 0;
+    attributes.background_pixel = 0;
+    attributes.event_mask = 0;
+    const Window window =
+        XCreateWindow(d, root, 0, 0, 1, 1, 0, info.depth, InputOutput, info.visual,
+                      CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attributes);
+    if (window == None) {
+        XFreeColormap(d, colormap);
+        return nullptr;
+    }
+    describe_window(d, window);
+    // Click-through: an empty input region.
+    XShapeCombineRectangles(d, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    XFlush(d);
+    return std::make_unique<X11OverlaySurface>(std::move(display), info.visual, colormap, window);
+}
+
+}  // namespace tarvo::platform

@@ -1,0 +1,179 @@
+#include "client/overlay/overlay_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "client/overlay/overlay_queue.hpp"
+
+namespace tarvo::client {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct FakeSurface : platform::OverlaySurface {
+    struct Presented {
+        platform::DesktopRect rect;
+        std::vector<std::uint8_t> pixels;
+        std::size_t stride;
+    };
+    int pumps = 0;
+    std::vector<platform::DesktopRect> placements;
+    int hides = 0;
+    std::vector<Presented> presents;
+
+    void pump() override { ++pumps; }
+    void place(const platform::DesktopRect& rect) override { placements.push_back(rect); }
+    void hide() override { ++hides; }
+    void present(const platform::DesktopRect& rect, std::span<const std::uint8_t> pixels,
+                 std::size_t stride) override {
+        presents.push_back({rect, {pixels.begin(), pixels.end()}, stride});
+    }
+
+    std::uint8_t alpha_at(int x, int y) const {
+        const Presented& last = presents.back();
+        return last.pixels[static_cast<std::size_t>(y) * last.stride + static_cast<std::size_t>(x) * 4 + 3];
+    }
+};
+
+OverlayCmd place(std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t h) {
+    return {OverlayCmd::Place{x, y, w, h}};
+}
+
+OverlayCmd disc(std::uint64_t id, bool done, bool keep = false) {
+    Shape shape;
+    shape.id = id;
+    shape.kind = ShapeKind::Pen;
+    shape.color = {0, 0, 255, 255};
+    shape.width = 20;
+    shape.points = {{0.5f, 0.5f}};
+    shape.done = done;
+    shape.keep = keep;
+    return {OverlayCmd::Upsert{shape}};
+}
+
+class OverlayStateTest : public ::testing::Test {
+protected:
+    MonotonicClock::time_point now_ = MonotonicClock::time_point{} + 1000s;
+    FakeSurface surface_;
+    OverlayState state_{surface_, [this] { return now_; }};
+
+    void pass(std::vector<OverlayCmd> batch) { state_.run_pass(std::move(batch)); }
+};
+
+TEST_F(OverlayStateTest, PlacementShowsTheFrameAtOnce) {
+    pass({place(-1920, 10, 200, 100)});
+    ASSERT_EQ(surface_.placements.size(), 1u);
+    EXPECT_EQ(surface_.placements[0].x, -1920);
+    ASSERT_EQ(surface_.presents.size(), 1u);
+    EXPECT_EQ(surface_.presents[0].rect.x, -1920);
+    EXPECT_EQ(surface_.presents[0].rect.y, 10);
+    EXPECT_EQ(surface_.presents[0].rect.width, 200u);
+    EXPECT_EQ(surface_.alpha_at(100, 1), 210);
+    EXPECT_EQ(surface_.alpha_at(100, 50), 0);
+}
+
+TEST_F(OverlayStateTest, TenCommandsInOneWaitGiveOneRenderInOrder) {
+    std::vector<OverlayCmd> batch{place(0, 0, 200, 200)};
+    for (std::uint64_t id = 1; id <= 8; ++id) batch.push_back(disc(id, false));
+    batch.push_back({OverlayCmd::Clear{}});
+    batch.push_back(disc(42, false));
+    pass(std::move(batch));
+    EXPECT_EQ(surface_.presents.size(), 1u);
+    ASSERT_EQ(state_.shapes().shapes.size(), 1u);
+    EXPECT_EQ(state_.shapes().shapes[0].shape.id, 42u);
+    EXPECT_EQ(surface_.alpha_at(100, 100), 255);
+}
+
+TEST_F(OverlayStateTest, ShapesBeforePlacementOrAfterHideAreNotDrawnAndForgotten) {
+    pass({disc(1, false)});
+    EXPECT_TRUE(surface_.presents.empty());
+    pass({place(0, 0, 200, 200)});
+    EXPECT_TRUE(state_.shapes().shapes.empty());
+    EXPECT_EQ(surface_.alpha_at(100, 100), 0);
+
+    pass({OverlayCmd{OverlayCmd::Hide{}}, disc(2, false)});
+    EXPECT_EQ(surface_.hides, 1);
+    EXPECT_FALSE(state_.placed());
+    EXPECT_FALSE(state_.canvas().has_value());
+    EXPECT_EQ(surface_.presents.size(), 1u);
+    pass({place(0, 0, 200, 200)});
+    EXPECT_EQ(surface_.alpha_at(100, 100), 0);
+}
+
+TEST_F(OverlayStateTest, NewPlacementDropsTheDrawings) {
+    pass({place(0, 0, 200, 200), disc(1, false)});
+    EXPECT_EQ(surface_.alpha_at(100, 100), 255);
+    pass({place(200, 0, 200, 200)});
+    EXPECT_TRUE(state_.shapes().shapes.empty());
+    EXPECT_EQ(surface_.alpha_at(100, 100), 0);
+}
+
+TEST_F(OverlayStateTest, DegeneratePlacementsNeverPresent) {
+    pass({place(0, 0, 0, 500), disc(1, false)});
+    ASSERT_TRUE(state_.canvas().has_value());
+    EXPECT_EQ(state_.canvas()->width(), 1u);
+    EXPECT_EQ(state_.canvas()->height(), 500u);
+    EXPECT_TRUE(state_.placed());
+    EXPECT_EQ(surface_.placements.size(), 1u);
+    EXPECT_TRUE(surface_.presents.empty());
+
+    pass({place(0, 0, 536'870'912, 10), disc(1, false)});
+    EXPECT_FALSE(state_.canvas().has_value());
+    EXPECT_TRUE(state_.placed());
+    EXPECT_TRUE(surface_.presents.empty());
+}
+
+TEST_F(OverlayStateTest, FadingRepaintsUntilTheLastShapeIsGoneThenRests) {
+    pass({place(0, 0, 200, 200), disc(1, true)});
+    EXPECT_TRUE(state_.has_fading_shape());
+    now_ += 2s;
+    pass({});  // nothing visible changes yet, but a fading shape is held: repaint
+    EXPECT_EQ(surface_.presents.size(), 2u);
+    now_ += 2600ms;  // 4.6 s: half faded
+    pass({});
+    EXPECT_EQ(surface_.alpha_at(100, 100), 128);
+    now_ += 600ms;  // 5.2 s: gone; this pass still repaints, without it
+    pass({});
+    EXPECT_EQ(surface_.presents.size(), 4u);
+    EXPECT_EQ(surface_.alpha_at(100, 100), 0);
+    EXPECT_FALSE(state_.has_fading_shape());
+    pass({});
+    EXPECT_EQ(surface_.presents.size(), 4u);
+}
+
+TEST_F(OverlayStateTest, KeptAndUnfinishedShapesDoNotDriveRepaints) {
+    pass({place(0, 0, 200, 200), disc(1, true, true), disc(2, false)});
+    EXPECT_FALSE(state_.has_fading_shape());
+    now_ += 10s;
+    pass({});
+    EXPECT_EQ(surface_.presents.size(), 1u);
+    EXPECT_EQ(state_.shapes().shapes.size(), 2u);
+}
+
+TEST(OverlayQueue, DeliversInOrderTimesOutAndReportsTheLastSender) {
+    OverlayQueue queue = make_overlay_queue();
+    auto empty = queue.receiver.receive_batch(1ms);
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->empty());
+
+    EXPECT_TRUE(queue.sender->send({OverlayCmd::Clear{}}));
+    EXPECT_TRUE(queue.sender->send(place(1, 2, 3, 4)));
+    queue.sender.reset();
+    auto batch = queue.receiver.receive_batch(1s);  // queued commands outlive the sender
+    ASSERT_TRUE(batch.has_value());
+    ASSERT_EQ(batch->size(), 2u);
+    EXPECT_EQ((*batch)[1], place(1, 2, 3, 4));
+    EXPECT_FALSE(queue.receiver.receive_batch(1s).has_value());
+}
+
+TEST(OverlayQueue, SendingAfterTheReceiverIsGoneDrops) {
+    auto sender = [] {
+        OverlayQueue queue = make_overlay_queue();
+        return queue.sender;
+    }();
+    EXPECT_FALSE(sender->send({OverlayCmd::Clear{}}));
+}
+
+}  // namespace
+}  // namespace tarvo::client
