@@ -70,6 +70,7 @@ public:
 
     ~X11OverlaySurface() override {
         x11::set_capture_excluded_window(0);
+        free_picture();
         XFreeGC(display_.get(), gc_);
         XDestroyWindow(display_.get(), window_);
         XFreeColormap(display_.get(), colormap_);
@@ -86,6 +87,7 @@ public:
     void place(const DesktopRect& rect) override {
         Display* d = display_.get();
         composited_ = compositor_running(d);
+        free_picture();
         // Nothing may show before the first picture arrives: black without a compositor.
         set_bounding_empty(!composited_);
         XMoveResizeWindow(d, window_, rect.x, rect.y, clamp_side(rect.width), clamp_side(rect.height));
@@ -97,6 +99,7 @@ public:
 
     void hide() override {
         XUnmapWindow(display_.get(), window_);
+        free_picture();
         x11::set_capture_excluded_window(0);
         XFlush(display_.get());
     }
@@ -117,11 +120,12 @@ public:
             source = scratch_.data();
             source_stride = static_cast<std::size_t>(width) * 4;
         }
-        put_pixels(source, source_stride, width, height);
+        if (!put_pixels(source, source_stride, width, height)) return;
         if (!composited_) {
             XShapeCombineRectangles(d, window_, ShapeBounding, 0, 0, runs_.data(), static_cast<int>(runs_.size()),
                                     ShapeSet, YXBanded);
         }
+        XClearWindow(d, window_);
         XRaiseWindow(d, window_);
         XFlush(d);
     }
@@ -135,16 +139,33 @@ private:
         }
     }
 
-    void put_pixels(const std::uint8_t* data, std::size_t stride, unsigned width, unsigned height) {
+    // The picture becomes the window's background pixmap, so the server repaints it by itself
+    // whenever part of the window is exposed again.
+    bool put_pixels(const std::uint8_t* data, std::size_t stride, unsigned width, unsigned height) {
+        Display* d = display_.get();
+        if (picture_ == None || picture_width_ != width || picture_height_ != height) {
+            free_picture();
+            picture_ = XCreatePixmap(d, window_, width, height, 32);
+            picture_width_ = width;
+            picture_height_ = height;
+            XSetWindowBackgroundPixmap(d, window_, picture_);
+        }
         // The image only borrows the pixels; its data pointer is cleared before it is destroyed.
-        XImage* image = XCreateImage(display_.get(), visual_, 32, ZPixmap, 0,
-                                     const_cast<char*>(reinterpret_cast<const char*>(data)), width, height, 32,
-                                     static_cast<int>(stride));
-        if (image == nullptr) return;
+        XImage* image = XCreateImage(d, visual_, 32, ZPixmap, 0, const_cast<char*>(reinterpret_cast<const char*>(data)),
+                                     width, height, 32, static_cast<int>(stride));
+        if (image == nullptr) return false;
         image->byte_order = LSBFirst;
-        XPutImage(display_.get(), window_, gc_, image, 0, 0, 0, 0, width, height);
+        XPutImage(d, picture_, gc_, image, 0, 0, 0, 0, width, height);
         image->data = nullptr;
         XDestroyImage(image);
+        return true;
+    }
+
+    void free_picture() {
+        if (picture_ == None) return;
+        XSetWindowBackground(display_.get(), window_, 0);
+        XFreePixmap(display_.get(), picture_);
+        picture_ = None;
     }
 
     x11::DisplayPtr display_;
@@ -152,6 +173,9 @@ private:
     Colormap colormap_;
     Window window_;
     GC gc_ = nullptr;
+    Pixmap picture_ = None;
+    unsigned picture_width_ = 0;
+    unsigned picture_height_ = 0;
     bool composited_ = false;
     std::pair<std::int32_t, std::int32_t> position_{0, 0};
     std::vector<std::uint8_t> scratch_;

@@ -1,0 +1,126 @@
+// The overlay window on a real X server without a compositor: what is drawn shows on screen,
+// pointer clicks pass through it, and it is named to the screen grab as the window to leave out.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "client/overlay/overlay_state.hpp"
+#include "client/overlay/overlay_thread.hpp"
+#include "platform/linux/capture_exclusion.hpp"
+#include "platform/overlay_surface.hpp"
+#include "support/wait.hpp"
+#include "support/x_probe.hpp"
+#include "support/x_test_window.hpp"
+#include "support/xvfb.hpp"
+
+namespace tarvo::client {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Rgb;
+
+constexpr Rgb kStroke{0, 0, 255};
+constexpr Rgb kFrame{255, 120, 0};
+
+OverlayCmd thick_line(std::uint64_t id, Rgba color) {
+    Shape shape;
+    shape.id = id;
+    shape.kind = ShapeKind::Pen;
+    shape.color = color;
+    shape.width = 12;
+    shape.points = {{0.25f, 0.5f}, {0.75f, 0.5f}};
+    return {OverlayCmd::Upsert{shape}};
+}
+
+class OverlayXvfbTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { xvfb_ = new test::Xvfb(test::XvfbOptions{800, 600, 24, {}}); }
+    static void TearDownTestSuite() {
+        delete xvfb_;
+        xvfb_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(xvfb_->ok()); }
+    const std::string& display() const { return xvfb_->display(); }
+
+    static test::Xvfb* xvfb_;
+};
+test::Xvfb* OverlayXvfbTest::xvfb_ = nullptr;
+
+TEST_F(OverlayXvfbTest, DrawingShowsOnScreenAndClicksReachTheWindowBelow) {
+    test::XTestWindow below(display(), {100, 100, 600, 400});
+    ASSERT_TRUE(below.ok());
+    auto surface = platform::create_overlay_surface();
+    ASSERT_NE(surface, nullptr);
+    OverlayState state(*surface);
+
+    // The overlay covers the test window's area: 400 x 300 at (200, 150).
+    state.run_pass({{OverlayCmd::Place{200, 150, 400, 300}}, thick_line(1, {0, 0, 255, 255})});
+    const auto overlay = test::wait_for_window(display(), test::viewable(test::with_class("TarvoOverlay")), 5s);
+    ASSERT_TRUE(overlay.has_value());
+    EXPECT_TRUE(overlay->override_redirect);
+    EXPECT_EQ(overlay->rect.x, 200);
+    EXPECT_EQ(overlay->rect.width, 400);
+    EXPECT_EQ(platform::x11::capture_excluded_window(), overlay->id);
+
+    // The stroke runs across the middle of the overlay, from x 300 to 500 at y 300.
+    test::RgbImage screen;
+    struct Save { test::RgbImage& s; ~Save(){ s.save_png(::testing::TempDir() + "overlay_on_screen.png"); } } save{screen};
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            surface->pump();
+            screen = test::grab_screen(display());
+            return test::count_colour(screen, {350, 296, 100, 8}, kStroke, 8) == 800;
+        },
+        5s));
+    EXPECT_EQ(test::count_colour(screen, {210, 150, 380, 3}, kFrame, 8), 380 * 3);
+    // Transparent parts show the window below unchanged.
+    EXPECT_EQ(screen.at(400, 250), below.pattern_at(300, 150));
+
+
+    below.clear_received();
+    ASSERT_TRUE(test::click_at(display(), 450, 300));  // not the screen centre: the pointer starts there
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            for (const auto& input : below.received()) {
+                if (input.kind == test::ReceivedInput::Kind::ButtonDown && input.root_x == 450) return true;
+            }
+            return false;
+        },
+        5s));
+
+    state.run_pass({{OverlayCmd::Hide{}}});
+    EXPECT_EQ(platform::x11::capture_excluded_window(), 0u);
+    EXPECT_TRUE(test::wait_until(
+        [&] { return !test::find_window(display(), test::viewable(test::with_class("TarvoOverlay"))); }, 5s));
+}
+
+TEST_F(OverlayXvfbTest, HalfTransparentStrokesStillShowWithoutACompositor) {
+    auto surface = platform::create_overlay_surface();
+    ASSERT_NE(surface, nullptr);
+    OverlayState state(*surface);
+    // A highlighter's alpha of 140 is more than half: shown opaque in its own colour.
+    state.run_pass({{OverlayCmd::Place{0, 0, 800, 600}}, thick_line(1, {0, 200, 0, 140})});
+    EXPECT_TRUE(test::wait_until(
+        [&] {
+            surface->pump();
+            return test::count_colour(test::grab_screen(display()), {300, 296, 200, 8}, {0, 200, 0}, 8) == 1600;
+        },
+        5s));
+}
+
+TEST_F(OverlayXvfbTest, OverlayThreadFollowsTheQueue) {
+    auto sender = spawn_overlay();
+    sender->send({OverlayCmd::Place{10, 20, 300, 200}});
+    const auto overlay = test::wait_for_window(display(), test::viewable(test::with_class("TarvoOverlay")), 5s);
+    ASSERT_TRUE(overlay.has_value());
+    EXPECT_EQ(overlay->rect.y, 20);
+    EXPECT_TRUE(test::wait_until(
+        [&] { return test::count_colour(test::grab_screen(display()), {10, 20, 300, 3}, kFrame, 8) == 900; }, 5s));
+    sender->send({OverlayCmd::Hide{}});
+    EXPECT_TRUE(test::wait_until(
+        [&] { return !test::find_window(display(), test::viewable(test::with_class("TarvoOverlay"))); }, 5s));
+}
+
+}  // namespace
+}  // namespace tarvo::client
