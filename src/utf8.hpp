@@ -1,10 +1,28 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tarvo {
 
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. NUL is allowed.
 bool is_valid_utf8(std::string_view text);
+
+// One step of decoding at a position: a code point and its byte length, or, for a malformed
+// sequence, valid false and the length of its longest well-formed start (at least 1), which is
+// what one U+FFFD replaces.
+struct Utf8Step {
+    char32_t code_point = 0;
+    std::size_t length = 1;
+    bool valid = false;
+};
+Utf8Step decode_utf8_at(std::string_view text, std::size_t pos);
+
+// `bytes` with every malformed part replaced by U+FFFD.
+std::string to_utf8_lossy(std::string_view bytes);
+
+// UTF-16 code units of `text` (surrogate pairs above U+FFFF); malformed parts become U+FFFD.
+std::u16string utf8_to_utf16(std::string_view text);
 
 }  // namespace tarvo

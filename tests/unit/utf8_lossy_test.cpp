@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "utf8.hpp"
+
+namespace tarvo {
+namespace {
+
+TEST(Utf8Lossy, ReplacesEachMalformedPartWithOneReplacementCharacter) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string want;
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"valid text stays", "a\xC3\xA7\xC3\xA3o \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "a\xC3\xA7\xC3\xA3o \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"a stray continuation byte",
+         "a\x80"
+         "b",
+         "a" + fffd + "b"},
+        {"Latin-1 byte", "relat\xF3rio.pdf", "relat" + fffd + "rio.pdf"},
+        {"truncated sequence at the end", "x\xE2\x82", "x" + fffd},
+        {"truncated sequence before ASCII",
+         "\xF0\x9F"
+         "a",
+         fffd + "a"},
+        {"overlong form, byte by byte", "\xC0\xAF", fffd + fffd},
+        {"surrogate, byte by byte", "\xED\xA0\x80", fffd + fffd + fffd},
+        {"NUL is kept", std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(to_utf8_lossy(c.bytes), c.want);
+        EXPECT_TRUE(is_valid_utf8(to_utf8_lossy(c.bytes)));
+    }
+}
+
+TEST(Utf8Lossy, Utf16UnitsUseSurrogatePairsAboveTheBasicPlane) {
+    EXPECT_EQ(utf8_to_utf16("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"),
+              (std::u16string{u'a', 0xE9, 0x20AC, 0xD83D, 0xDE00}));
+    EXPECT_EQ(utf8_to_utf16("\xFF"), std::u16string{0xFFFD});
+    EXPECT_EQ(utf8_to_utf16(""), std::u16string{});
+}
+
+}  // namespace
+}  // namespace tarvo
