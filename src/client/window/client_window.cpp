@@ -1,0 +1,87 @@
+#include "client/window/client_window.hpp"
+
+#include <utility>
+
+#include "client/window/client_window_layout.hpp"
+#include "platform/client_window_host.hpp"
+#include "platform/client_window_wake.hpp"
+
+namespace tarvo::client {
+namespace {
+
+std::string control_text(ClientControl control, ClientShared& shared) {
+    switch (control) {
+        case ClientControl::Heading:
+            return "Seu ID de atendimento";
+        case ClientControl::IdLabel:
+            return shared.attendance_id;
+        case ClientControl::Instruction:
+            return "Informe este número ao técnico.";
+        case ClientControl::StatusLabel:
+            return status_text(shared);
+        case ClientControl::SendButton:
+            return "Enviar arquivo ao técnico";
+        case ClientControl::EndButton:
+            return "Encerrar sessão";
+    }
+    return {};
+}
+
+void choose_and_send_file(const ClientSharedPtr& shared, const ClientWindowActions& actions) {
+    if (!shared->session_active) return;  // a click queued before the session ended
+    if (auto file = actions.choose_file()) actions.send_file(shared, std::move(*file));
+}
+
+struct ClientWindow {
+    ClientSharedPtr shared;
+    platform::ClientWindowHost& host;
+    platform::ClientWindowHost::ControlId status_label{};
+    platform::ClientWindowHost::ControlId send_button{};
+    platform::ClientWindowHost::ControlId end_button{};
+
+    void refresh_window() {
+        host.set_text(status_label, status_text(*shared));
+        const bool in_session = shared->session_active;
+        host.set_enabled(send_button, in_session);
+        host.set_enabled(end_button, in_session);
+    }
+};
+
+}  // namespace
+
+void run_client_window(ClientSharedPtr shared, ClientWindowActions actions) {
+    const ClientWindowLayout layout = client_window_layout(platform::system_dpi());
+    const auto host = platform::create_client_window_host(
+        {"Tarvo", "TarvoCliente", layout.client_width, layout.client_height, kWindowBackgroundRgb});
+    if (!host) return;
+
+    ClientWindow window{shared, *host};
+    for (const LayoutControl& control : layout.controls) {
+        platform::WindowControlSpec spec;
+        spec.kind = control.kind == LayoutControlKind::Button ? platform::WindowControlSpec::Kind::Button
+                                                              : platform::WindowControlSpec::Kind::Label;
+        spec.text = control_text(control.control, *shared);
+        spec.x = control.rect.x;
+        spec.y = control.rect.y;
+        spec.width = control.rect.width;
+        spec.height = control.rect.height;
+        spec.font_height = control.font.height;
+        spec.font_weight = control.font.weight;
+        spec.text_rgb = control.text_rgb;
+
+        std::function<void()> on_click;
+        if (control.control == ClientControl::SendButton) on_click = [shared, &actions] { choose_and_send_file(shared, actions); };
+        if (control.control == ClientControl::EndButton) on_click = [shared, &actions] { actions.end_session(shared); };
+        const auto id = host->add_control(spec, std::move(on_click));
+        if (control.control == ClientControl::StatusLabel) window.status_label = id;
+        if (control.control == ClientControl::SendButton) window.send_button = id;
+        if (control.control == ClientControl::EndButton) window.end_button = id;
+    }
+
+    platform::register_client_window_waker(host->make_waker([&window] { window.refresh_window(); }));
+    window.refresh_window();
+    host->run();
+    platform::register_client_window_waker(nullptr);
+}
+
+}  // namespace tarvo::client
