@@ -162,6 +162,7 @@ constexpr const char* message_name = std::same_as<M, ClientMsg> ? "ClientMsg" : 
 class SizeCounter {
 public:
     void raw(const void*, std::size_t length) { size_ += length; }
+    void byte(std::uint8_t) { ++size_; }
     std::size_t size() const { return size_; }
 
 private:
@@ -175,6 +176,7 @@ public:
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         out_.insert(out_.end(), bytes, bytes + length);
     }
+    void byte(std::uint8_t value) { out_.push_back(value); }
     Bytes finish() && { return std::move(out_); }
 
 private:
@@ -206,9 +208,7 @@ template <class Sink, WireInteger T>
 void put(Sink& sink, T value) {
     using Unsigned = std::make_unsigned_t<T>;
     const auto bits = static_cast<Unsigned>(value);
-    std::array<std::uint8_t, sizeof(T)> bytes{};
-    for (std::size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    sink.raw(bytes.data(), bytes.size());
+    for (std::size_t i = 0; i < sizeof(T); ++i) sink.byte(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
 
 template <class Sink>
