@@ -1,0 +1,15 @@
+#pragma once
+
+// The X11 screen capturer. MIT-SHM when the server offers it, a plain GetImage otherwise.
+
+#include <memory>
+
+#include "platform/capture.hpp"
+
+namespace tarvo::platform::x11 {
+
+enum class GrabTransport { SharedMemoryIfAvailable, PlainGetImage };
+
+std::unique_ptr<ScreenCapturer> create_x11_capturer(const ScreenRect& rect, GrabTransport transport);
+
+}  // namespace tarvo::platform::x11
