@@ -1,0 +1,82 @@
+#pragma once
+
+// A native window that hosts the immediate-mode GUI toolkit (Dear ImGui): it owns the window, the
+// renderer and the toolkit's context, calls the application once per frame on the thread that ran
+// run_gui_window, and sleeps until input arrives, a repaint is requested or the shortest requested
+// delay has passed.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include <imgui.h>
+
+#include "platform/gui_input.hpp"
+
+namespace tarvo::platform {
+
+// Thread-safe: any thread may ask the window to draw a frame as soon as possible. Asking after
+// the window has closed does nothing.
+class RepaintHandle {
+public:
+    virtual ~RepaintHandle() = default;
+    virtual void request_repaint() = 0;
+};
+
+// Fonts of the text styles; a null font is the toolkit's default font.
+struct GuiFonts {
+    ImFont* body = nullptr;
+    ImFont* small = nullptr;
+    ImFont* heading = nullptr;
+    ImFont* size16 = nullptr;
+    ImFont* size18 = nullptr;
+};
+
+// What the application may ask of its host during a frame; used on the window's thread only,
+// except for the repaint handle.
+class GuiContext {
+public:
+    virtual ~GuiContext() = default;
+
+    virtual std::shared_ptr<RepaintHandle> repaint_handle() = 0;
+    // Draw another frame after `delay` at the latest; the shortest request of a frame wins.
+    virtual void request_repaint_after(std::chrono::milliseconds delay) = 0;
+
+    // This frame's input, copied.
+    virtual GuiInput input() = 0;
+
+    virtual const GuiFonts& fonts() = 0;
+
+    // RGBA textures, 4 bytes per pixel, rows top to bottom, linear filtering, clamped edges, no
+    // mipmaps. `rgba` holds width x height x 4 bytes.
+    virtual ImTextureID create_texture(const std::string& name, std::uint32_t width, std::uint32_t height,
+                                       std::span<const std::uint8_t> rgba) = 0;
+    virtual void update_texture(ImTextureID texture, std::uint32_t width, std::uint32_t height,
+                                std::span<const std::uint8_t> rgba) = 0;
+    virtual void free_texture(ImTextureID texture) = 0;
+};
+
+class GuiApp {
+public:
+    virtual ~GuiApp() = default;
+    virtual void update(GuiContext& context) = 0;
+};
+
+struct GuiWindowOptions {
+    std::string title;
+    int width = 800;  // inner size in logical points
+    int height = 600;
+    int min_width = 0;
+    int min_height = 0;
+    bool accept_dropped_files = false;
+};
+
+using GuiAppFactory = std::function<std::unique_ptr<GuiApp>(GuiContext&)>;
+
+// Runs the window until it is closed. False when it could not be opened.
+bool run_gui_window(const GuiWindowOptions& options, const GuiAppFactory& create_app);
+
+}  // namespace tarvo::platform

@@ -1,0 +1,188 @@
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "platform/gui_host.hpp"
+#include "platform/linux/glfw_input.hpp"
+#include "platform/linux/gui_fonts.hpp"
+
+namespace tarvo::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// After a frame with input, one more soon: the toolkit acts on a click when it sees the release.
+constexpr auto kSettleDelay = std::chrono::milliseconds(16);
+
+class GlfwRepaint final : public RepaintHandle {
+public:
+    void request_repaint() override {
+        std::scoped_lock lock(mutex_);
+        if (open_) glfwPostEmptyEvent();
+    }
+    void close() {
+        std::scoped_lock lock(mutex_);
+        open_ = false;
+    }
+
+private:
+    std::mutex mutex_;
+    bool open_ = true;
+};
+
+struct GlfwLibrary {
+    bool ok = glfwInit() == GLFW_TRUE;
+    ~GlfwLibrary() {
+        if (ok) glfwTerminate();
+    }
+};
+
+struct GlfwWindowDeleter {
+    void operator()(GLFWwindow* window) const { glfwDestroyWindow(window); }
+};
+using GlfwWindowPtr = std::unique_ptr<GLFWwindow, GlfwWindowDeleter>;
+
+// The toolkit's context and its two back ends, set up and torn down together.
+struct ImGuiSession {
+    explicit ImGuiSession(GLFWwindow* window) {
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;  // nothing persists between runs
+        io.LogFilename = nullptr;
+        ImGui::StyleColorsDark();
+        glfw_ok = ImGui_ImplGlfw_InitForOpenGL(window, true);
+        gl_ok = glfw_ok && ImGui_ImplOpenGL3_Init("#version 130");
+    }
+    ~ImGuiSession() {
+        if (gl_ok) ImGui_ImplOpenGL3_Shutdown();
+        if (glfw_ok) ImGui_ImplGlfw_Shutdown();
+        ImGui::DestroyContext();
+    }
+    bool glfw_ok = false;
+    bool gl_ok = false;
+};
+
+GLuint gl_name(ImTextureID texture) { return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture)); }
+
+void upload(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba.data());
+}
+
+class GlfwGuiContext final : public GuiContext {
+public:
+    GlfwGuiContext(GlfwInputRecorder& input, GuiFonts fonts) : input_(input), fonts_(fonts) {}
+
+    std::shared_ptr<RepaintHandle> repaint_handle() override { return repaint_; }
+    void request_repaint_after(std::chrono::milliseconds delay) override { want(Clock::now() + delay); }
+    GuiInput input() override { return input_.frame(); }
+    const GuiFonts& fonts() override { return fonts_; }
+
+    ImTextureID create_texture(const std::string&, std::uint32_t width, std::uint32_t height,
+                               std::span<const std::uint8_t> rgba) override {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        upload(width, height, rgba);
+        return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(name));
+    }
+    void update_texture(ImTextureID texture, std::uint32_t width, std::uint32_t height,
+                        std::span<const std::uint8_t> rgba) override {
+        glBindTexture(GL_TEXTURE_2D, gl_name(texture));
+        upload(width, height, rgba);
+    }
+    void free_texture(ImTextureID texture) override {
+        const GLuint name = gl_name(texture);
+        glDeleteTextures(1, &name);
+    }
+
+    void want(Clock::time_point at) { next_frame_ = next_frame_ ? std::min(*next_frame_, at) : at; }
+    std::optional<Clock::time_point> take_next_frame() { return std::exchange(next_frame_, std::nullopt); }
+    void close() { repaint_->close(); }
+
+private:
+    GlfwInputRecorder& input_;
+    GuiFonts fonts_;
+    std::shared_ptr<GlfwRepaint> repaint_ = std::make_shared<GlfwRepaint>();
+    std::optional<Clock::time_point> next_frame_;
+};
+
+void wait_for(std::optional<Clock::time_point> next_frame) {
+    if (!next_frame) {
+        glfwWaitEvents();
+        return;
+    }
+    const auto now = Clock::now();
+    if (*next_frame <= now) {
+        glfwPollEvents();
+        return;
+    }
+    glfwWaitEventsTimeout(std::chrono::duration<double>(*next_frame - now).count());
+}
+
+void draw_frame(GLFWwindow* window, GlfwGuiContext& context, GlfwInputRecorder& input, GuiApp& app) {
+    input.begin_frame();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+    app.update(context);
+    ImGui::Render();
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    glViewport(0, 0, width, height);
+    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(window);
+    if (!input.frame().events.empty()) context.want(Clock::now() + kSettleDelay);
+}
+
+}  // namespace
+
+bool run_gui_window(const GuiWindowOptions& options, const GuiAppFactory& create_app) {
+    glfwSetErrorCallback([](int, const char*) {});
+    GlfwLibrary library;
+    if (!library.ok) return false;
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    GlfwWindowPtr window(glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr));
+    if (!window) return false;
+    glfwSetWindowSizeLimits(window.get(), options.min_width, options.min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    glfwMakeContextCurrent(window.get());
+    glfwSwapInterval(1);
+
+    GlfwInputRecorder input(window.get());
+    if (!options.accept_dropped_files) glfwSetDropCallback(window.get(), nullptr);
+    ImGuiSession imgui(window.get());
+    if (!imgui.gl_ok) return false;
+    GlfwGuiContext context(input, load_gui_fonts(*ImGui::GetIO().Fonts));
+
+    std::unique_ptr<GuiApp> app = create_app(context);
+    std::optional<Clock::time_point> next_frame = Clock::now();
+    while (!glfwWindowShouldClose(window.get())) {
+        wait_for(next_frame);
+        if (glfwWindowShouldClose(window.get())) break;
+        draw_frame(window.get(), context, input, *app);
+        next_frame = context.take_next_frame();
+    }
+    context.close();
+    app.reset();
+    return true;
+}
+
+}  // namespace tarvo::platform

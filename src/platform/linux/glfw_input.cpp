@@ -1,0 +1,187 @@
+#include "platform/linux/glfw_input.hpp"
+
+#include <GLFW/glfw3.h>
+
+#include "platform/gui_text.hpp"
+
+namespace tarvo::platform {
+namespace {
+
+std::optional<GuiPointerButton> pointer_button_of(int button) {
+    switch (button) {
+        case GLFW_MOUSE_BUTTON_LEFT: return GuiPointerButton::Primary;
+        case GLFW_MOUSE_BUTTON_RIGHT: return GuiPointerButton::Secondary;
+        case GLFW_MOUSE_BUTTON_MIDDLE: return GuiPointerButton::Middle;
+        case GLFW_MOUSE_BUTTON_4: return GuiPointerButton::Extra1;
+        case GLFW_MOUSE_BUTTON_5: return GuiPointerButton::Extra2;
+        default: return std::nullopt;
+    }
+}
+
+template <class E>
+GuiKey offset(GuiKey first, E index) {
+    return static_cast<GuiKey>(static_cast<int>(first) + static_cast<int>(index));
+}
+
+// Copy, cut and paste shortcuts become commands, as text fields expect.
+std::optional<GuiEvent> command_of(int key, const GuiModifiers& m) {
+    const bool ctrl_only = m.ctrl && !m.shift && !m.alt;
+    const bool shift_only = m.shift && !m.ctrl && !m.alt;
+    if ((ctrl_only && key == GLFW_KEY_C) || (ctrl_only && key == GLFW_KEY_INSERT)) return gui_event::Copy{};
+    if ((ctrl_only && key == GLFW_KEY_X) || (shift_only && key == GLFW_KEY_DELETE)) return gui_event::Cut{};
+    if ((ctrl_only && key == GLFW_KEY_V) || (shift_only && key == GLFW_KEY_INSERT)) return gui_event::Paste{};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<GuiKey> gui_key_of_glfw(int k) {
+    if (k >= GLFW_KEY_A && k <= GLFW_KEY_Z) return offset(GuiKey::A, k - GLFW_KEY_A);
+    if (k >= GLFW_KEY_0 && k <= GLFW_KEY_9) return offset(GuiKey::Num0, k - GLFW_KEY_0);
+    if (k >= GLFW_KEY_KP_0 && k <= GLFW_KEY_KP_9) return offset(GuiKey::Num0, k - GLFW_KEY_KP_0);
+    if (k >= GLFW_KEY_F1 && k <= GLFW_KEY_F20) return offset(GuiKey::F1, k - GLFW_KEY_F1);
+    switch (k) {
+        case GLFW_KEY_DOWN: return GuiKey::ArrowDown;
+        case GLFW_KEY_LEFT: return GuiKey::ArrowLeft;
+        case GLFW_KEY_RIGHT: return GuiKey::ArrowRight;
+        case GLFW_KEY_UP: return GuiKey::ArrowUp;
+        case GLFW_KEY_ESCAPE: return GuiKey::Escape;
+        case GLFW_KEY_TAB: return GuiKey::Tab;
+        case GLFW_KEY_BACKSPACE: return GuiKey::Backspace;
+        case GLFW_KEY_ENTER:
+        case GLFW_KEY_KP_ENTER: return GuiKey::Enter;
+        case GLFW_KEY_SPACE: return GuiKey::Space;
+        case GLFW_KEY_INSERT: return GuiKey::Insert;
+        case GLFW_KEY_DELETE: return GuiKey::Delete;
+        case GLFW_KEY_HOME: return GuiKey::Home;
+        case GLFW_KEY_END: return GuiKey::End;
+        case GLFW_KEY_PAGE_UP: return GuiKey::PageUp;
+        case GLFW_KEY_PAGE_DOWN: return GuiKey::PageDown;
+        case GLFW_KEY_COMMA: return GuiKey::Comma;
+        case GLFW_KEY_BACKSLASH: return GuiKey::Backslash;
+        case GLFW_KEY_SLASH:
+        case GLFW_KEY_KP_DIVIDE: return GuiKey::Slash;
+        case GLFW_KEY_LEFT_BRACKET: return GuiKey::OpenBracket;
+        case GLFW_KEY_RIGHT_BRACKET: return GuiKey::CloseBracket;
+        case GLFW_KEY_GRAVE_ACCENT: return GuiKey::Backtick;
+        case GLFW_KEY_MINUS:
+        case GLFW_KEY_KP_SUBTRACT: return GuiKey::Minus;
+        case GLFW_KEY_PERIOD:
+        case GLFW_KEY_KP_DECIMAL: return GuiKey::Period;
+        case GLFW_KEY_KP_ADD: return GuiKey::Plus;
+        case GLFW_KEY_EQUAL:
+        case GLFW_KEY_KP_EQUAL: return GuiKey::Equals;
+        case GLFW_KEY_SEMICOLON: return GuiKey::Semicolon;
+        case GLFW_KEY_APOSTROPHE: return GuiKey::Quote;
+        default: return std::nullopt;
+    }
+}
+
+GlfwInputRecorder::GlfwInputRecorder(GLFWwindow* window) : window_(window) {
+    glfwSetWindowUserPointer(window, this);
+    glfwSetCursorPosCallback(window, on_cursor_pos);
+    glfwSetCursorEnterCallback(window, on_cursor_enter);
+    glfwSetMouseButtonCallback(window, on_mouse_button);
+    glfwSetScrollCallback(window, on_scroll);
+    glfwSetKeyCallback(window, on_key);
+    glfwSetCharCallback(window, on_char);
+    glfwSetWindowFocusCallback(window, on_focus);
+    glfwSetDropCallback(window, on_drop);
+    focused_ = glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0;
+    if (glfwGetWindowAttrib(window, GLFW_HOVERED)) {
+        double x = 0, y = 0;
+        glfwGetCursorPos(window, &x, &y);
+        hover_ = GuiPos{static_cast<float>(x), static_cast<float>(y)};
+    }
+}
+
+GlfwInputRecorder& GlfwInputRecorder::of(GLFWwindow* window) {
+    return *static_cast<GlfwInputRecorder*>(glfwGetWindowUserPointer(window));
+}
+
+void GlfwInputRecorder::begin_frame() {
+    frame_.events = std::move(pending_);
+    pending_.clear();
+    frame_.dropped_files = std::move(dropped_);
+    dropped_.clear();
+    frame_.modifiers = modifiers();
+    frame_.focused = focused_;
+    frame_.hover_pos = hover_;
+}
+
+GuiModifiers GlfwInputRecorder::modifiers() const {
+    GuiModifiers m;
+    m.shift = left_shift_ || right_shift_;
+    m.ctrl = left_ctrl_ || right_ctrl_;
+    m.alt = left_alt_ || right_alt_;
+    m.command = m.ctrl;
+    return m;
+}
+
+void GlfwInputRecorder::on_cursor_pos(GLFWwindow* window, double x, double y) {
+    GlfwInputRecorder& self = of(window);
+    const GuiPos pos{static_cast<float>(x), static_cast<float>(y)};
+    self.hover_ = pos;
+    self.pending_.push_back(gui_event::PointerMoved{pos});
+}
+
+void GlfwInputRecorder::on_cursor_enter(GLFWwindow* window, int entered) {
+    GlfwInputRecorder& self = of(window);
+    if (entered) return;
+    self.hover_.reset();
+    self.pending_.push_back(gui_event::PointerGone{});
+}
+
+void GlfwInputRecorder::on_mouse_button(GLFWwindow* window, int button, int action, int) {
+    GlfwInputRecorder& self = of(window);
+    const std::optional<GuiPointerButton> which = pointer_button_of(button);
+    if (!which) return;
+    double x = 0, y = 0;
+    glfwGetCursorPos(window, &x, &y);
+    self.pending_.push_back(gui_event::PointerButton{GuiPos{static_cast<float>(x), static_cast<float>(y)}, *which,
+                                                     action == GLFW_PRESS, self.modifiers()});
+}
+
+void GlfwInputRecorder::on_scroll(GLFWwindow* window, double x, double y) {
+    GlfwInputRecorder& self = of(window);
+    self.pending_.push_back(gui_event::Wheel{GuiWheelUnit::Line, GuiPos{static_cast<float>(x), static_cast<float>(y)},
+                                             self.modifiers()});
+}
+
+void GlfwInputRecorder::on_key(GLFWwindow* window, int key, int, int action, int) { of(window).key(key, action); }
+
+void GlfwInputRecorder::key(int key, int action) {
+    const bool down = action != GLFW_RELEASE;
+    switch (key) {
+        case GLFW_KEY_LEFT_SHIFT: left_shift_ = down; return;
+        case GLFW_KEY_RIGHT_SHIFT: right_shift_ = down; return;
+        case GLFW_KEY_LEFT_CONTROL: left_ctrl_ = down; return;
+        case GLFW_KEY_RIGHT_CONTROL: right_ctrl_ = down; return;
+        case GLFW_KEY_LEFT_ALT: left_alt_ = down; return;
+        case GLFW_KEY_RIGHT_ALT: right_alt_ = down; return;
+        default: break;
+    }
+    const GuiModifiers now = modifiers();
+    if (down) {
+        if (std::optional<GuiEvent> command = command_of(key, now)) {
+            pending_.push_back(std::move(*command));
+            return;
+        }
+    }
+    if (const std::optional<GuiKey> gui_key = gui_key_of_glfw(key))
+        pending_.push_back(gui_event::Key{*gui_key, down, action == GLFW_REPEAT, now});
+}
+
+void GlfwInputRecorder::on_char(GLFWwindow* window, unsigned int code_point) {
+    of(window).pending_.push_back(gui_event::Text{utf8_encode(code_point)});
+}
+
+void GlfwInputRecorder::on_focus(GLFWwindow* window, int focused) { of(window).focused_ = focused != 0; }
+
+void GlfwInputRecorder::on_drop(GLFWwindow* window, int count, const char** paths) {
+    GlfwInputRecorder& self = of(window);
+    for (int i = 0; i < count; ++i)
+        if (paths[i] && paths[i][0] != '\0') self.dropped_.emplace_back(paths[i]);
+}
+
+}  // namespace tarvo::platform

@@ -1,0 +1,162 @@
+#include "platform/linux/gui_fonts.hpp"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/gui_text.hpp"
+
+namespace tarvo::platform {
+namespace {
+
+constexpr float kBodySize = 15.0f;
+constexpr float kSmallSize = 12.0f;
+constexpr float kHeadingSize = 21.0f;
+
+// Latin text, punctuation and the replacement character come from the text font...
+constexpr ImWchar kTextRanges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF, 0xFFFD, 0xFFFD, 0};
+// ...the toolbar's symbols from the symbol font.
+constexpr ImWchar kSymbolRanges[] = {0x2700, 0x27BF, 0x27F0, 0x27FF, 0x2B00, 0x2BFF, 0};
+
+using FcPatternPtr = std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)>;
+
+struct FreeTypeFace {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    explicit FreeTypeFace(const std::string& file, float pixel_size) {
+        if (FT_Init_FreeType(&library) != 0) {
+            library = nullptr;
+            return;
+        }
+        if (FT_New_Face(library, file.c_str(), 0, &face) != 0) face = nullptr;
+        if (face) FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size));
+    }
+    ~FreeTypeFace() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+    FreeTypeFace(const FreeTypeFace&) = delete;
+    FreeTypeFace& operator=(const FreeTypeFace&) = delete;
+};
+
+struct PendingGlyph {
+    int rect_id;
+    FT_UInt glyph_index;
+};
+
+// Reserves atlas room for the wide glyphs; their pixels are drawn once the atlas is built.
+std::vector<PendingGlyph> reserve_wide_glyphs(ImFontAtlas& atlas, ImFont* font, FreeTypeFace& symbols,
+                                              float ascent) {
+    std::vector<PendingGlyph> pending;
+    if (!symbols.face) return pending;
+    for (const WideGlyph& glyph : kWideGlyphs) {
+        const FT_UInt index = FT_Get_Char_Index(symbols.face, glyph.code_point);
+        if (index == 0 || FT_Load_Glyph(symbols.face, index, FT_LOAD_RENDER) != 0) continue;
+        const FT_GlyphSlot slot = symbols.face->glyph;
+        const int width = static_cast<int>(slot->bitmap.width);
+        const int height = static_cast<int>(slot->bitmap.rows);
+        if (width == 0 || height == 0) continue;
+        const float advance = static_cast<float>(slot->advance.x) / 64.0f;
+        const ImVec2 offset(static_cast<float>(slot->bitmap_left), ascent - static_cast<float>(slot->bitmap_top));
+        const int id = atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(glyph.stand_in), width, height,
+                                                    advance, offset);
+        pending.push_back({id, index});
+    }
+    return pending;
+}
+
+void draw_wide_glyphs(ImFontAtlas& atlas, FreeTypeFace& symbols, const std::vector<PendingGlyph>& pending) {
+    unsigned char* pixels = nullptr;
+    int atlas_width = 0;
+    int atlas_height = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &atlas_width, &atlas_height);
+    for (const PendingGlyph& glyph : pending) {
+        const ImFontAtlasCustomRect* rect = atlas.GetCustomRectByIndex(glyph.rect_id);
+        if (!rect || !rect->IsPacked() || FT_Load_Glyph(symbols.face, glyph.glyph_index, FT_LOAD_RENDER) != 0)
+            continue;
+        const FT_Bitmap& bitmap = symbols.face->glyph->bitmap;
+        const int rows = std::min<int>(static_cast<int>(bitmap.rows), rect->Height);
+        const int cols = std::min<int>(static_cast<int>(bitmap.width), rect->Width);
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < cols; ++x) {
+                unsigned char* out = pixels + ((rect->Y + y) * atlas_width + rect->X + x) * 4;
+                out[0] = out[1] = out[2] = 255;
+                out[3] = bitmap.buffer[y * bitmap.pitch + x];
+            }
+        }
+    }
+}
+
+// The ascent the toolkit gives a font of `size` pixels, from the face's own metrics.
+float toolkit_ascent(const std::string& file, float size) {
+    FreeTypeFace face(file, size);
+    if (!face.face) return size * 0.8f;
+    const float ascender = static_cast<float>(face.face->ascender);
+    const float descender = static_cast<float>(face.face->descender);
+    return std::round(ascender * size / (ascender - descender));
+}
+
+ImFont* add_text_font(ImFontAtlas& atlas, const std::optional<std::string>& file, float size) {
+    if (!file) return nullptr;
+    ImFontConfig config;
+    config.OversampleH = 2;
+    return atlas.AddFontFromFileTTF(file->c_str(), size, &config, kTextRanges);
+}
+
+}  // namespace
+
+std::optional<std::string> find_font_file(const std::string& family) {
+    if (!FcInit()) return std::nullopt;
+    FcPatternPtr pattern(FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str())), FcPatternDestroy);
+    if (!pattern) return std::nullopt;
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    FcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &result), FcPatternDestroy);
+    if (!match) return std::nullopt;
+    FcChar8* matched_family = nullptr;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match.get(), FC_FAMILY, 0, &matched_family) != FcResultMatch ||
+        FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch)
+        return std::nullopt;
+    // fontconfig always finds something; only the family asked for will do.
+    if (FcStrCmpIgnoreCase(matched_family, reinterpret_cast<const FcChar8*>(family.c_str())) != 0)
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(file));
+}
+
+GuiFonts load_gui_fonts(ImFontAtlas& atlas) {
+    const std::optional<std::string> text_file = find_font_file("DejaVu Sans");
+    const std::optional<std::string> symbol_file = find_font_file("Symbola");
+
+    GuiFonts fonts;
+    fonts.body = add_text_font(atlas, text_file, kBodySize);
+    if (!fonts.body) fonts.body = atlas.AddFontDefault();
+    if (symbol_file) {
+        ImFontConfig merge;
+        merge.MergeMode = true;
+        atlas.AddFontFromFileTTF(symbol_file->c_str(), kBodySize, &merge, kSymbolRanges);
+    }
+    fonts.small = add_text_font(atlas, text_file, kSmallSize);
+    fonts.heading = add_text_font(atlas, text_file, kHeadingSize);
+    fonts.size16 = add_text_font(atlas, text_file, 16.0f);
+    fonts.size18 = add_text_font(atlas, text_file, 18.0f);
+
+    std::vector<PendingGlyph> pending;
+    std::unique_ptr<FreeTypeFace> symbols;
+    if (symbol_file) {
+        symbols = std::make_unique<FreeTypeFace>(*symbol_file, kBodySize);
+        const float ascent = text_file ? toolkit_ascent(*text_file, kBodySize) : kBodySize * 0.8f;
+        pending = reserve_wide_glyphs(atlas, fonts.body, *symbols, ascent);
+    }
+    atlas.Build();
+    if (symbols) draw_wide_glyphs(atlas, *symbols, pending);
+    return fonts;
+}
+
+}  // namespace tarvo::platform

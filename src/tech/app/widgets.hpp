@@ -1,0 +1,58 @@
+#pragma once
+
+// Small layout helpers over the GUI toolkit; every text goes through platform::gui_text.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+namespace tarvo::tech {
+
+// Where a frame put each labelled control, in layout order. Kept only while one is installed in
+// the toolkit's user data, which test drivers do to find what to click.
+struct ControlRects {
+    struct Control {
+        std::string label;
+        ImVec2 min;
+        ImVec2 max;
+    };
+    std::vector<Control> controls;
+};
+void install_control_rects(ControlRects* rects);
+// Records the last item under `label`.
+void note_control(std::string_view label);
+
+ImU32 strong_text_colour();
+ImU32 weak_text_colour();
+
+// A wrapped label in the current font and text colour, or in `font` / `colour` when given.
+void label(std::string_view text, ImFont* font = nullptr, ImU32 colour = 0);
+
+bool button(std::string_view text);
+
+// Vertical space of `height` points.
+void add_space(float height);
+
+// Lays out items left to right and starts a new row when the next one would not fit.
+class WrappingRow {
+public:
+    WrappingRow();
+    // Call before each item with its width.
+    void next(float width);
+    // Width of a button, a selectable or a check box with `text`.
+    static float button_width(std::string_view text);
+    static float selectable_width(std::string_view text);
+    static float checkbox_width(std::string_view text);
+
+private:
+    float left_;
+    float right_;
+    bool first_ = true;
+};
+
+// A short vertical line between items of a row.
+void row_separator(WrappingRow& row);
+
+}  // namespace tarvo::tech
