@@ -108,6 +108,10 @@ void XTestWindow::run(std::string display_name) {
             case Expose:
                 if (e.xexpose.count == 0) paint();
                 break;
+            case MappingNotify:
+                // As every Xlib client must, or keys remapped while it runs are looked up stale.
+                XRefreshKeyboardMapping(&e.xmapping);
+                break;
             case MotionNotify:
                 record({ReceivedInput::Kind::Motion, e.xmotion.x_root, e.xmotion.y_root, 0, {}});
                 break;

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+// After the test framework, whose names the X headers' macros would clash with.
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/input/input_injection.hpp"
+#include "support/wait.hpp"
+#include "support/x_test_window.hpp"
+#include "support/xvfb.hpp"
+
+// Xlib hands out the names of Unicode keysyms in memory that nobody may free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:XKeysymToString\n";
+}
+
+namespace tarvo::client {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ReceivedInput;
+
+// Two 1920 x 1080 monitors side by side, the right one primary.
+class InputInjectionXvfb : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        xvfb_ = new test::Xvfb({.width = 3840, .height = 1080, .depth = 24, .fbdir = {}});
+        ASSERT_TRUE(xvfb_->ok());
+        ASSERT_EQ(xvfb_->run("xrandr --setmonitor LEFT 1920/508x1080/286+0+0 screen >/dev/null"), 0);
+        ASSERT_EQ(xvfb_->run("xrandr --setmonitor '*RIGHT' 1920/508x1080/286+1920+0 none >/dev/null"), 0);
+        window_ = new test::XTestWindow(xvfb_->display(), {100, 100, 800, 600});
+        ASSERT_TRUE(window_->ok());
+        window_->focus();
+        probe_ = XOpenDisplay(xvfb_->display().c_str());
+        ASSERT_NE(probe_, nullptr);
+    }
+    static void TearDownTestSuite() {
+        if (probe_) XCloseDisplay(probe_);
+        delete window_;
+        delete xvfb_;
+    }
+    void SetUp() override {
+        inject_mouse_move(400, 400);
+        window_->clear_received();
+    }
+
+    static std::pair<int, int> pointer() {
+        Window root = 0, child = 0;
+        int x = -1, y = -1, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        XQueryPointer(probe_, DefaultRootWindow(probe_), &root, &child, &x, &y, &wx, &wy, &mask);
+        return {x, y};
+    }
+
+    // The events of `kind` received so far, once at least `count` have arrived (bounded wait).
+    static std::vector<ReceivedInput> wait_for(ReceivedInput::Kind kind, std::size_t count) {
+        std::vector<ReceivedInput> matching;
+        test::wait_until(
+            [&] {
+                matching.clear();
+                for (const auto& input : window_->received()) {
+                    if (input.kind == kind) matching.push_back(input);
+                }
+                return matching.size() >= count;
+            },
+            5s, 10ms);
+        return matching;
+    }
+
+    static std::vector<unsigned int> buttons_pressed(std::size_t count) {
+        std::vector<unsigned int> buttons;
+        for (const auto& input : wait_for(ReceivedInput::Kind::ButtonDown, count))
+            buttons.push_back(input.detail);
+        return buttons;
+    }
+
+    static std::vector<std::string> keys_pressed(std::size_t count) {
+        std::vector<std::string> keys;
+        for (const auto& input : wait_for(ReceivedInput::Kind::KeyDown, count)) keys.push_back(input.keysym);
+        return keys;
+    }
+
+    static test::Xvfb* xvfb_;
+    static test::XTestWindow* window_;
+    static Display* probe_;
+};
+
+test::Xvfb* InputInjectionXvfb::xvfb_ = nullptr;
+test::XTestWindow* InputInjectionXvfb::window_ = nullptr;
+Display* InputInjectionXvfb::probe_ = nullptr;
+
+TEST_F(InputInjectionXvfb, MovesLandOnTheExactPixelAcrossBothMonitors) {
+    const std::pair<int, int> targets[] = {{0, 0},      {1919, 1079}, {1920, 0}, {3839, 1079},
+                                           {2501, 613}, {1, 1},       {3838, 2}, {1287, 777}};
+    for (const auto& [x, y] : targets) {
+        inject_mouse_move(x, y);
+        EXPECT_EQ(pointer(), std::make_pair(x, y));
+    }
+}
+
+TEST_F(InputInjectionXvfb, ButtonsArriveWhereThePointerIs) {
+    inject_mouse_move(500, 300);
+    inject_mouse_button(MouseButton::Left, true);
+    inject_mouse_button(MouseButton::Left, false);
+    inject_mouse_button(MouseButton::Right, true);
+    inject_mouse_button(MouseButton::Right, false);
+    inject_mouse_button(MouseButton::Middle, true);
+    inject_mouse_button(MouseButton::Middle, false);
+    EXPECT_EQ(buttons_pressed(3), (std::vector<unsigned int>{1, 3, 2}));
+    const auto releases = wait_for(ReceivedInput::Kind::ButtonUp, 3);
+    ASSERT_EQ(releases.size(), 3u);
+    EXPECT_EQ(releases[0].root_x, 500);
+    EXPECT_EQ(releases[0].root_y, 300);
+}
+
+TEST_F(InputInjectionXvfb, WheelUnitsBecomeClicksOnBothAxes) {
+    inject_wheel(120, false);   // up
+    inject_wheel(-240, false);  // down twice
+    inject_wheel(-120, true);   // left
+    inject_wheel(60, true);     // half a click: nothing yet
+    inject_wheel(60, true);     // right
+    EXPECT_EQ(buttons_pressed(5), (std::vector<unsigned int>{4, 5, 5, 6, 7}));
+}
+
+TEST_F(InputInjectionXvfb, VirtualKeysArriveAsTheirKeys) {
+    const std::pair<std::uint16_t, const char*> keys[] = {
+        {0x41, "a"}, {0x25, "Left"}, {0xBA, "semicolon"}, {0x0D, "Return"}, {0x70, "F1"}, {0x39, "9"},
+    };
+    for (const auto& [vk, name] : keys) {
+        inject_key(vk, true);
+        inject_key(vk, false);
+    }
+    std::vector<std::string> want;
+    for (const auto& key : keys) want.emplace_back(key.second);
+    EXPECT_EQ(keys_pressed(want.size()), want);
+}
+
+TEST_F(InputInjectionXvfb, ShiftHeldByTheTechnicianShiftsTheLetter) {
+    inject_key(0x10, true);
+    inject_key(0x41, true);
+    inject_key(0x41, false);
+    inject_key(0x10, false);
+    EXPECT_EQ(keys_pressed(2), (std::vector<std::string>{"Shift_L", "A"}));
+}
+
+TEST_F(InputInjectionXvfb, TextArrivesAsItsCharacters) {
+    inject_text("a\xC3\xA7\xC3\xA3o \xE2\x82\xAC\xF0\x9F\x98\x80");  // "ação €😀"
+    std::vector<unsigned long> got;
+    for (const auto& name : keys_pressed(7)) got.push_back(XStringToKeysym(name.c_str()));
+    // Latin-1 characters have their code point as keysym, the others 0x01000000 plus the code point.
+    EXPECT_EQ(got, (std::vector<unsigned long>{'a', 0xE7, 0xE3, 'o', ' ', 0x010020AC, 0x0101F600}));
+}
+
+// The keys borrowed for typing go back to having no symbols once typing has been idle.
+TEST_F(InputInjectionXvfb, BorrowedKeysAreEmptiedAfterTypingGoesIdle) {
+    const KeySym emoji = 0x0101F600;
+    auto mapped = [](KeySym keysym) {
+        int min_keycode = 0, max_keycode = 0, per = 0;
+        XDisplayKeycodes(probe_, &min_keycode, &max_keycode);
+        KeySym* map = XGetKeyboardMapping(probe_, static_cast<KeyCode>(min_keycode),
+                                          max_keycode - min_keycode + 1, &per);
+        const bool found = std::find(map, map + (max_keycode - min_keycode + 1) * per, keysym) !=
+                           map + (max_keycode - min_keycode + 1) * per;
+        XFree(map);
+        return found;
+    };
+    inject_text("\xF0\x9F\x98\x80");
+    EXPECT_TRUE(mapped(emoji));
+    std::this_thread::sleep_for(3500ms);
+    inject_mouse_move(10, 10);  // any later input notices the idle time
+    EXPECT_FALSE(mapped(emoji));
+}
+
+TEST_F(InputInjectionXvfb, NothingStaysPressedAfterReleasingAll) {
+    inject_mouse_move(300, 300);
+    inject_key(0x11, true);
+    inject_key(0x10, true);
+    inject_key(0x25, true);
+    inject_mouse_button(MouseButton::Left, true);
+    inject_mouse_button(MouseButton::Right, true);
+
+    release_all_input();
+
+    char keymap[32];
+    XQueryKeymap(probe_, keymap);
+    EXPECT_EQ(std::string(keymap, sizeof keymap), std::string(sizeof keymap, '\0'));
+    Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer(probe_, DefaultRootWindow(probe_), &root, &child, &x, &y, &wx, &wy, &mask);
+    EXPECT_EQ(mask & (Button1Mask | Button2Mask | Button3Mask | ShiftMask | ControlMask), 0u);
+}
+
+}  // namespace
+}  // namespace tarvo::client
