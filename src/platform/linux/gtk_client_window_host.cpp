@@ -89,6 +89,8 @@ public:
         } else {
             widget = gtk_button_new_with_label(text.c_str());
             style_label(gtk_bin_get_child(GTK_BIN(widget)), spec, false);
+            // The theme's wide padding would wrap labels that fit a native button.
+            add_css(widget, "button { padding: 2px 4px; }");
             auto* handler = new std::function<void()>(std::move(on_click));
             click_handlers_.push_back(handler);
             g_signal_connect(widget, "clicked", G_CALLBACK(on_clicked), handler);
