@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "client/overlay/overlay_state.hpp"
 #include "client/overlay/overlay_thread.hpp"
@@ -120,6 +124,54 @@ TEST_F(OverlayXvfbTest, OverlayThreadFollowsTheQueue) {
     sender->send({OverlayCmd::Hide{}});
     EXPECT_TRUE(test::wait_until(
         [&] { return !test::find_window(display(), test::viewable(test::with_class("TarvoOverlay"))); }, 5s));
+    // Without a sender the thread ends and takes its window with it.
+    sender.reset();
+    EXPECT_TRUE(test::wait_until([&] { return !test::find_window(display(), test::with_class("TarvoOverlay")); }, 5s));
+    std::this_thread::sleep_for(100ms);  // its display connection closes right after
+}
+
+// With a compositor the window blends: translucent strokes mix with what is below.
+class CompositedOverlayXvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvfb_.ok());
+        const std::string pid_file = ::testing::TempDir() + "xcompmgr.pid";
+        ASSERT_EQ(xvfb_.run("xcompmgr >/dev/null 2>&1 & echo $! > " + pid_file), 0);
+        std::ifstream(pid_file) >> compositor_pid_;
+        ASSERT_GT(compositor_pid_, 0);
+    }
+    void TearDown() override {
+        if (compositor_pid_ > 0) kill(compositor_pid_, SIGTERM);
+    }
+
+    test::Xvfb xvfb_{test::XvfbOptions{640, 480, 24, {}}};
+    pid_t compositor_pid_ = -1;
+};
+
+TEST_F(CompositedOverlayXvfbTest, TranslucentStrokesBlendWithTheWindowBelow) {
+    const std::string& display = xvfb_.display();
+    test::XTestWindow below(display, {0, 0, 640, 480}, 640);  // one block: a single colour
+    ASSERT_TRUE(below.ok());
+    auto surface = platform::create_overlay_surface();
+    ASSERT_NE(surface, nullptr);
+    // The compositor must own its selection before the overlay is placed.
+    std::this_thread::sleep_for(500ms);
+    OverlayState state(*surface);
+    state.run_pass({{OverlayCmd::Place{0, 0, 640, 480}}, thick_line(1, {0, 0, 255, 100})});
+    const Rgb under = below.pattern_at(320, 240);
+    const auto blend = [](int src, int dst) { return (src * 100 + dst * 155) / 255; };
+    const Rgb expected{static_cast<std::uint8_t>(blend(0, under[0])), static_cast<std::uint8_t>(blend(0, under[1])),
+                       static_cast<std::uint8_t>(blend(255, under[2]))};
+    test::RgbImage screen;
+    EXPECT_TRUE(test::wait_until(
+        [&] {
+            surface->pump();
+            screen = test::grab_screen(display);
+            return test::count_colour(screen, {240, 236, 160, 8}, expected, 6) == 160 * 8;
+        },
+        5s));
+    // Away from the stroke the window below shows unchanged.
+    EXPECT_EQ(test::count_colour(screen, {240, 300, 160, 8}, under, 2), 160 * 8);
 }
 
 }  // namespace
