@@ -86,17 +86,25 @@ Shape example_pen() {
     return Shape{1, ShapeKind::Pen, {235, 40, 40, 255}, 5.0f, {{0.5f, 0.5f}, {0.5f, 0.5f}}, false, false};
 }
 
-struct ClientExample {
+template <class Msg>
+struct Example {
     const char* name;
-    ClientMsg msg;
+    Msg msg;
     Bytes bytes;
 };
+using ClientExample = Example<ClientMsg>;
+using TechExample = Example<TechMsg>;
 
-struct TechExample {
-    const char* name;
-    TechMsg msg;
-    Bytes bytes;
-};
+template <class Msg, class Decode>
+void expect_examples(const std::vector<Example<Msg>>& examples, Decode decode) {
+    for (const auto& example : examples) {
+        SCOPED_TRACE(example.name);
+        EXPECT_EQ(encoded(example.msg), example.bytes);
+        auto decoded = decode(example.bytes);
+        ASSERT_TRUE(decoded) << decoded.error().description;
+        EXPECT_EQ(*decoded, example.msg);
+    }
+}
 
 std::vector<ClientExample> client_examples() {
     return {
@@ -131,35 +139,36 @@ std::vector<TechExample> tech_examples() {
 }
 
 TEST(CodecExamples, ClientMessagesEncodeToTheirBytesAndBack) {
-    for (const auto& example : client_examples()) {
-        SCOPED_TRACE(example.name);
-        EXPECT_EQ(encoded(example.msg), example.bytes);
-        auto decoded = decode_client_msg(example.bytes);
-        ASSERT_TRUE(decoded) << decoded.error().description;
-        EXPECT_EQ(*decoded, example.msg);
-    }
+    expect_examples(client_examples(), decode_client_msg);
     EXPECT_EQ(encoded(example_hello()).size(), 94u);
 }
 
 TEST(CodecExamples, TechMessagesEncodeToTheirBytesAndBack) {
-    for (const auto& example : tech_examples()) {
-        SCOPED_TRACE(example.name);
-        EXPECT_EQ(encoded(example.msg), example.bytes);
-        auto decoded = decode_tech_msg(example.bytes);
-        ASSERT_TRUE(decoded) << decoded.error().description;
-        EXPECT_EQ(*decoded, example.msg);
-    }
+    expect_examples(tech_examples(), decode_tech_msg);
 }
 
 // One message of every variant, with the size that the size tables give for it.
-struct SizedClient {
-    ClientMsg msg;
+template <class Msg>
+struct Sized {
+    Msg msg;
     std::size_t size;
 };
-struct SizedTech {
-    TechMsg msg;
-    std::size_t size;
-};
+using SizedClient = Sized<ClientMsg>;
+using SizedTech = Sized<TechMsg>;
+
+// Compared through the bytes so that a NaN width counts as equal to itself.
+template <class Msg, class DecodePrefix>
+void expect_round_trips(const std::vector<Sized<Msg>>& messages, DecodePrefix decode_prefix) {
+    for (const auto& [msg, size] : messages) {
+        SCOPED_TRACE(msg.value.index());
+        const Bytes bytes = encoded(msg);
+        EXPECT_EQ(bytes.size(), size);
+        auto decoded = decode_prefix(bytes);
+        ASSERT_TRUE(decoded) << decoded.error().description;
+        EXPECT_EQ(encoded(decoded->msg), bytes);
+        EXPECT_EQ(decoded->consumed, size);
+    }
+}
 
 std::vector<SizedClient> every_client_variant() {
     const MonitorInfo left{"HDMI-1", -1920, 0, 1920, 1080, false};
@@ -209,28 +218,13 @@ std::vector<SizedTech> every_tech_variant() {
 }
 
 TEST(CodecRoundTrip, EveryClientVariantHasItsTableSizeAndDecodesBack) {
-    for (const auto& [msg, size] : every_client_variant()) {
-        SCOPED_TRACE(msg.value.index());
-        const Bytes bytes = encoded(msg);
-        EXPECT_EQ(bytes.size(), size);
-        auto decoded = decode_client_msg_prefix(bytes);
-        ASSERT_TRUE(decoded) << decoded.error().description;
-        EXPECT_EQ(decoded->msg, msg);
-        EXPECT_EQ(decoded->consumed, size);
-    }
+    expect_round_trips(every_client_variant(), decode_client_msg_prefix);
+    for (const auto& [msg, size] : every_client_variant())
+        EXPECT_EQ(decode_client_msg(encoded(msg)).value(), msg);
 }
 
 TEST(CodecRoundTrip, EveryTechVariantHasItsTableSizeAndDecodesBackBitForBit) {
-    for (const auto& [msg, size] : every_tech_variant()) {
-        SCOPED_TRACE(msg.value.index());
-        const Bytes bytes = encoded(msg);
-        EXPECT_EQ(bytes.size(), size);
-        auto decoded = decode_tech_msg_prefix(bytes);
-        ASSERT_TRUE(decoded) << decoded.error().description;
-        // Compared through the bytes so that a NaN width counts as equal to itself.
-        EXPECT_EQ(encoded(decoded->msg), bytes);
-        EXPECT_EQ(decoded->consumed, size);
-    }
+    expect_round_trips(every_tech_variant(), decode_tech_msg_prefix);
     auto nan = decode_tech_msg(encoded(every_tech_variant()[11].msg));
     ASSERT_TRUE(nan);
     EXPECT_TRUE(std::isnan(std::get<TechMsg::Draw>(nan->value).shape.width));
