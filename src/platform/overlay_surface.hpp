@@ -12,14 +12,9 @@
 #include <memory>
 #include <span>
 
-namespace tarvo::platform {
+#include "platform/desktop_rect.hpp"
 
-struct DesktopRect {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
+namespace tarvo::platform {
 
 class OverlaySurface {
 public:

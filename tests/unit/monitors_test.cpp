@@ -53,12 +53,9 @@ std::vector<std::string> names(const std::vector<MonitorInfo>& monitors) {
 
 TEST(SortMonitors, PrimaryFirstThenXThenYKeepingEnumerationOrderOfTies) {
     std::vector<MonitorInfo> monitors = {
-        {"right", 1920, -300, 1920, 1080, false},
-        {"tie-a", 5000, 0, 800, 600, false},
-        {"below", 1920, 1080, 1920, 1080, false},
-        {"primary", 0, 0, 1920, 1080, true},
-        {"left", -1920, 0, 1920, 1080, false},
-        {"tie-b", 5000, 0, 1024, 768, false},
+        {"right", 1920, -300, 1920, 1080, false}, {"tie-a", 5000, 0, 800, 600, false},
+        {"below", 1920, 1080, 1920, 1080, false}, {"primary", 0, 0, 1920, 1080, true},
+        {"left", -1920, 0, 1920, 1080, false},    {"tie-b", 5000, 0, 1024, 768, false},
     };
     sort_monitors(monitors);
     EXPECT_EQ(names(monitors),

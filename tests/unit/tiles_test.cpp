@@ -7,7 +7,9 @@
 
 namespace tarvo::client {
 
-void PrintTo(const TileRect& r, std::ostream* os) { *os << '{' << r.x << ',' << r.y << ',' << r.w << ',' << r.h << '}'; }
+void PrintTo(const TileRect& r, std::ostream* os) {
+    *os << '{' << r.x << ',' << r.y << ',' << r.w << ',' << r.h << '}';
+}
 
 namespace {
 
@@ -66,7 +68,13 @@ TEST(ChangedTileRects, FollowTheBlockRules) {
          false,
          {{1280, 192, 86, 64}}},
         {"the last pixel of the frame", 1366, 770, {}, {{1365, 769}}, false, false, {{1344, 768, 22, 2}}},
-        {"the whole band row changed is one run", 256, 64, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {}, false, false,
+        {"the whole band row changed is one run",
+         256,
+         64,
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}},
+         {},
+         false,
+         false,
          {{0, 0, 256, 64}}},
     };
     for (const RectCase& c : cases) {
@@ -75,7 +83,8 @@ TEST(ChangedTileRects, FollowTheBlockRules) {
         for (auto [u, g] : c.changed_blocks) current.touch_block(u, g);
         for (auto [x, y] : c.changed_pixels) current.touch(x, y);
         Pixels before = c.previous_empty ? Pixels{} : Pixels(previous.pixels);
-        EXPECT_EQ(changed_tile_rects(current.pixels, before, c.width, c.height, c.force), c.expected) << c.name;
+        EXPECT_EQ(changed_tile_rects(current.pixels, before, c.width, c.height, c.force), c.expected)
+            << c.name;
     }
 }
 
@@ -130,8 +139,9 @@ TEST(EncodeChangedTiles, KeepsPixelsOfTheRectangleItself) {
     ASSERT_TRUE(tile);
     std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitDecompress(), tjDestroy);
     Bytes rgb(64 * 64 * 3);
-    ASSERT_EQ(tjDecompress2(handle.get(), tile->jpeg.data(), tile->jpeg.size(), rgb.data(), 64, 0, 64, TJPF_RGB, 0),
-              0);
+    ASSERT_EQ(
+        tjDecompress2(handle.get(), tile->jpeg.data(), tile->jpeg.size(), rgb.data(), 64, 0, 64, TJPF_RGB, 0),
+        0);
     EXPECT_LT(rgb[32 * 64 * 3 + 32 * 3 + 0], 30);   // red
     EXPECT_GT(rgb[32 * 64 * 3 + 32 * 3 + 2], 220);  // blue
 }
@@ -147,7 +157,8 @@ TEST(EncodeChangedTiles, ATileThatFailsToEncodeIsLeftOutAndTheOthersKeepTheirOrd
     ASSERT_EQ(changed_tile_rects(current.pixels, previous.pixels, width, 64, false).size(), 3u);
 
     JpegCompressors compressors;
-    std::vector<Tile> tiles = encode_changed_tiles(compressors, current.pixels, previous.pixels, width, 64, false);
+    std::vector<Tile> tiles =
+        encode_changed_tiles(compressors, current.pixels, previous.pixels, width, 64, false);
     ASSERT_EQ(tiles.size(), 2u);
     EXPECT_EQ(tiles[0].x, 0u);
     EXPECT_EQ(tiles[1].x, 1029u * 64);

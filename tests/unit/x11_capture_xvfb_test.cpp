@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
-#include <xcb/xfixes.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +8,7 @@
 
 #include "platform/linux/capture_exclusion.hpp"
 #include "platform/linux/x11_capture.hpp"
+#include "support/x_painter.hpp"
 #include "support/xvfb.hpp"
 
 namespace tarvo::platform {
@@ -16,82 +16,12 @@ namespace {
 
 constexpr std::uint32_t screen_width = 640, screen_height = 480;
 
-std::array<std::uint8_t, 3> pattern(std::uint32_t x, std::uint32_t y) {  // B, G, R
-    return {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>((x ^ y) * 3)};
+test::XPainter::Bgr pattern(int x, int y) {
+    return {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+            static_cast<std::uint8_t>((x ^ y) * 3)};
 }
 
-// A plain X client of the test: draws the known picture and a stand-in for the overlay.
-class Painter {
-public:
-    Painter() : connection_(xcb_connect(nullptr, nullptr)) {
-        screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    }
-    ~Painter() { xcb_disconnect(connection_); }
-
-    // Background None: the test paints once and never answers Expose, so the server must not
-    // clear the window when the capturer redirects it.
-    xcb_window_t window(std::int16_t x, std::int16_t y, std::uint16_t w, std::uint16_t h, bool override_redirect,
-                        std::uint16_t border = 0) {
-        xcb_window_t id = xcb_generate_id(connection_);
-        const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0x0000FF /* blue border */, override_redirect ? 1u : 0u};
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id, screen_->root, x, y, w, h, border,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
-                          XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-        return id;
-    }
-    void map(xcb_window_t id) {
-        xcb_map_window(connection_, id);
-        sync();
-    }
-    void unmap(xcb_window_t id) {
-        xcb_unmap_window(connection_, id);
-        sync();
-    }
-    // Fills the window with `colour(x, y)` in strips that fit any request size.
-    template <class Colour>
-    void paint(xcb_window_t id, std::uint16_t w, std::uint16_t h, Colour colour) {
-        xcb_gcontext_t gc = xcb_generate_id(connection_);
-        xcb_create_gc(connection_, gc, id, 0, nullptr);
-        constexpr std::uint16_t strip = 16;
-        std::vector<std::uint8_t> data(std::size_t{w} * strip * 4);
-        for (std::uint16_t y0 = 0; y0 < h; y0 += strip) {
-            std::uint16_t rows = std::min<std::uint16_t>(strip, h - y0);
-            for (std::uint16_t r = 0; r < rows; ++r)
-                for (std::uint16_t x = 0; x < w; ++x) {
-                    auto c = colour(x, y0 + r);
-                    std::copy(c.begin(), c.end(), &data[(std::size_t{r} * w + x) * 4]);
-                }
-            xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc, w, rows, 0, static_cast<std::int16_t>(y0), 0,
-                          24, static_cast<std::uint32_t>(std::size_t{w} * rows * 4), data.data());
-        }
-        xcb_free_gc(connection_, gc);
-        sync();
-    }
-    void warp_pointer(std::int16_t x, std::int16_t y) {
-        xcb_warp_pointer(connection_, XCB_NONE, screen_->root, 0, 0, 0, 0, x, y);
-        sync();
-    }
-    struct Cursor {
-        std::int32_t left, top;
-        std::uint16_t width, height;
-        std::vector<std::uint32_t> argb;
-    };
-    Cursor cursor() {
-        free(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
-        auto* reply = xcb_xfixes_get_cursor_image_reply(connection_, xcb_xfixes_get_cursor_image(connection_), nullptr);
-        Cursor c{reply->x - reply->xhot, reply->y - reply->yhot, reply->width, reply->height, {}};
-        const std::uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(reply);
-        c.argb.assign(image, image + std::size_t{reply->width} * reply->height);
-        free(reply);
-        return c;
-    }
-
-private:
-    void sync() { free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
-
-    xcb_connection_t* connection_;
-    xcb_screen_t* screen_;
-};
+using Painter = test::XPainter;
 
 class X11CaptureTest : public ::testing::Test {
 protected:
@@ -119,8 +49,8 @@ protected:
     // What the server's frame buffer holds, as B, G, R per pixel, read by ImageMagick.
     static std::vector<std::uint8_t> frame_buffer() {
         std::filesystem::path out = fbdir_ / "screen.bgr";
-        std::string command = "/usr/bin/convert xwd:" + (fbdir_ / "Xvfb_screen0").string() + " -depth 8 bgr:" +
-                              out.string();
+        std::string command =
+            "/usr/bin/convert xwd:" + (fbdir_ / "Xvfb_screen0").string() + " -depth 8 bgr:" + out.string();
         EXPECT_EQ(std::system(command.c_str()), 0);
         std::ifstream in(out, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
@@ -136,7 +66,7 @@ std::filesystem::path X11CaptureTest::fbdir_;
 
 // Compares a grab of `rect` with the frame buffer, and checks that the cursor is drawn with its
 // hotspot at the pointer: opaque cursor pixels show the cursor, transparent ones the screen.
-void expect_screen_with_cursor(std::span<const std::uint8_t> grab, const ScreenRect& rect,
+void expect_screen_with_cursor(std::span<const std::uint8_t> grab, const DesktopRect& rect,
                                const std::vector<std::uint8_t>& screen, const Painter::Cursor& cursor) {
     ASSERT_EQ(grab.size(), std::size_t{rect.width} * rect.height * 4);
     ASSERT_EQ(screen.size(), std::size_t{screen_width} * screen_height * 3);
@@ -148,11 +78,13 @@ void expect_screen_with_cursor(std::span<const std::uint8_t> grab, const ScreenR
             std::int32_t cx = static_cast<std::int32_t>(x) + rect.x - cursor.left;
             std::int32_t cy = static_cast<std::int32_t>(y) + rect.y - cursor.top;
             std::uint32_t argb = 0;
-            if (cx >= 0 && cy >= 0 && cx < cursor.width && cy < cursor.height) argb = cursor.argb[cy * cursor.width + cx];
+            if (cx >= 0 && cy >= 0 && cx < cursor.width && cy < cursor.height)
+                argb = cursor.argb[cy * cursor.width + cx];
             std::uint8_t alpha = argb >> 24;
             if (alpha == 255) {
                 ++opaque_checked;
-                const std::uint8_t cursor_bgr[] = {std::uint8_t(argb), std::uint8_t(argb >> 8), std::uint8_t(argb >> 16)};
+                const std::uint8_t cursor_bgr[] = {std::uint8_t(argb), std::uint8_t(argb >> 8),
+                                                   std::uint8_t(argb >> 16)};
                 mismatches += !std::equal(cursor_bgr, cursor_bgr + 3, got);
             } else if (alpha == 0) {
                 mismatches += !std::equal(want, want + 3, got);
@@ -165,11 +97,11 @@ void expect_screen_with_cursor(std::span<const std::uint8_t> grab, const ScreenR
 
 TEST_F(X11CaptureTest, GrabsEqualTheFrameBufferWithTheCursorAtThePointer) {
     const Painter::Cursor cursor = painter_.cursor();
-    ASSERT_EQ(cursor.left + 0, 100 - (100 - cursor.left));  // the server reports a cursor
+    ASSERT_FALSE(cursor.argb.empty());
     const std::vector<std::uint8_t> screen = frame_buffer();
-    const ScreenRect rects[] = {{0, 0, screen_width, screen_height}, {64, 20, 200, 100}};
+    const DesktopRect rects[] = {{0, 0, screen_width, screen_height}, {64, 20, 200, 100}};
     for (auto transport : {x11::GrabTransport::SharedMemoryIfAvailable, x11::GrabTransport::PlainGetImage}) {
-        for (const ScreenRect& rect : rects) {
+        for (const DesktopRect& rect : rects) {
             auto capturer = x11::create_x11_capturer(rect, transport);
             ASSERT_TRUE(capturer);
             for (int repeat = 0; repeat < 2; ++repeat) {  // the buffers are reused
@@ -188,7 +120,7 @@ TEST_F(X11CaptureTest, ARectangleOffTheScreenFailsToGrab) {
 }
 
 TEST_F(X11CaptureTest, TheExcludedWindowNeverAppearsWhileOtherWindowsDo) {
-    const ScreenRect rect{0, 0, screen_width, screen_height};
+    const DesktopRect rect{0, 0, screen_width, screen_height};
     auto capturer = create_screen_capturer(rect);
     ASSERT_TRUE(capturer);
     painter_.warp_pointer(600, 460);
@@ -202,7 +134,7 @@ TEST_F(X11CaptureTest, TheExcludedWindowNeverAppearsWhileOtherWindowsDo) {
     x11::set_capture_excluded_window(overlay);  // as the overlay does, before it is first shown
     ASSERT_TRUE(capturer->grab());
     painter_.map(overlay);
-    painter_.paint(overlay, 300, 200, [](auto, auto) { return std::array<std::uint8_t, 3>{0, 0, 255}; });
+    painter_.paint(overlay, 300, 200, [](int, int) { return Painter::Bgr{0, 0, 255}; });
 
     auto excluded = capturer->grab();
     ASSERT_TRUE(excluded);
@@ -210,21 +142,22 @@ TEST_F(X11CaptureTest, TheExcludedWindowNeverAppearsWhileOtherWindowsDo) {
     EXPECT_EQ(frame_buffer()[(100 * screen_width + 100) * 3 + 2], 255);  // yet it is on screen
 
     painter_.map(other);
-    painter_.paint(other, 100, 80, [](auto, auto) { return std::array<std::uint8_t, 3>{0, 255, 0}; });
+    painter_.paint(other, 100, 80, [](int, int) { return Painter::Bgr{0, 255, 0}; });
     auto with_other = capturer->grab();
     ASSERT_TRUE(with_other);
     const std::vector<std::uint8_t> whole(with_other->begin(), with_other->end());
-    auto bgr = [&](const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
+    auto bgr = [&](const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t x,
+                   std::uint32_t y) {
         const std::uint8_t* p = &pixels[(std::size_t{y} * width + x) * 4];
         return std::array{p[0], p[1], p[2]};
     };
     using Bgr = std::array<std::uint8_t, 3>;
-    EXPECT_EQ(bgr(whole, screen_width, 405, 305), (Bgr{0, 255, 0}));  // inside the border
-    EXPECT_EQ(bgr(whole, screen_width, 402, 302), (Bgr{255, 0, 0}));  // the border
+    EXPECT_EQ(bgr(whole, screen_width, 405, 305), (Bgr{0, 255, 0}));   // inside the border
+    EXPECT_EQ(bgr(whole, screen_width, 402, 302), (Bgr{255, 0, 0}));   // the border
     EXPECT_EQ(bgr(whole, screen_width, 100, 100), pattern(100, 100));  // under the overlay
 
     // A monitor that does not start at the origin is rebuilt at its own offset.
-    const ScreenRect right{320, 0, 320, 480};
+    const DesktopRect right{320, 0, 320, 480};
     auto right_capturer = create_screen_capturer(right);
     ASSERT_TRUE(right_capturer);
     auto right_grab = right_capturer->grab();

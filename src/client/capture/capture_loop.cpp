@@ -74,8 +74,9 @@ private:
         // Taken only after a grab that worked, so a request made while waiting is not lost.
         const bool requested = shared_.keyframe_requested.exchange(false);
         const bool force = requested || grab->size() != previous_.size();
-        const platform::ScreenRect& rect = capturer_->rect();
-        std::vector<Tile> tiles = encode_changed_tiles(compressors_, *grab, previous_, rect.width, rect.height, force);
+        const platform::DesktopRect& rect = capturer_->rect();
+        std::vector<Tile> tiles =
+            encode_changed_tiles(compressors_, *grab, previous_, rect.width, rect.height, force);
         previous_.assign(grab->begin(), grab->end());  // in place while the size stays
 
         if (!tiles.empty()) {

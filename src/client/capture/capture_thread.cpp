@@ -11,7 +11,9 @@ void capture_loop(const ClientSharedPtr& shared, std::uint64_t generation) {
     const CaptureDeps deps{
         .list_monitors = list_monitors,
         .create_capturer =
-            [](const MonitorInfo& monitor) { return platform::create_screen_capturer(monitor_rect(monitor)); },
+            [](const MonitorInfo& monitor) {
+                return platform::create_screen_capturer(monitor_rect(monitor));
+            },
         .send = [&shared](const ClientMsg& msg) { return send_client_msg(*shared, msg); },
         .now = [] { return CaptureClock::now(); },
         .sleep = [](CaptureClock::duration duration) { std::this_thread::sleep_for(duration); },
@@ -19,6 +21,8 @@ void capture_loop(const ClientSharedPtr& shared, std::uint64_t generation) {
     capture_loop(*shared, generation, deps);
 }
 
-void capture_thread(ClientSharedPtr shared, std::uint64_t generation) { capture_loop(shared, generation); }
+void capture_thread(ClientSharedPtr shared, std::uint64_t generation) {
+    capture_loop(shared, generation);
+}
 
 }  // namespace tarvo::client

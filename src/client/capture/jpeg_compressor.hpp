@@ -20,8 +20,8 @@ public:
 
     // Encodes width x height pixels whose rows lie `stride` bytes apart, starting at `first_pixel`.
     // Nothing on any encoder error (also for sizes past JPEG's limits).
-    std::optional<Bytes> encode_bgrx(const std::uint8_t* first_pixel, std::uint32_t stride, std::uint32_t width,
-                                     std::uint32_t height);
+    std::optional<Bytes> encode_bgrx(const std::uint8_t* first_pixel, std::uint32_t stride,
+                                     std::uint32_t width, std::uint32_t height);
 
 private:
     void* handle_ = nullptr;           // tjhandle; null when TurboJPEG could not be set up

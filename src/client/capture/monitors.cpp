@@ -32,7 +32,7 @@ MonitorInfo monitor_info_from(const platform::DisplayMonitor& monitor) {
     };
 }
 
-platform::ScreenRect monitor_rect(const MonitorInfo& monitor) {
+platform::DesktopRect monitor_rect(const MonitorInfo& monitor) {
     return {monitor.x, monitor.y, monitor.width, monitor.height};
 }
 

@@ -24,6 +24,6 @@ std::string clean_device_name(std::string_view name);
 MonitorInfo monitor_info_from(const platform::DisplayMonitor& monitor);
 
 // The monitor's rectangle on the desktop, as a capturer reads it.
-platform::ScreenRect monitor_rect(const MonitorInfo& monitor);
+platform::DesktopRect monitor_rect(const MonitorInfo& monitor);
 
 }  // namespace tarvo::client

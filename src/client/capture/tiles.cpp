@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::size_t bytes_per_pixel = 4;
 
-std::uint32_t blocks_across(std::uint32_t pixels) { return pixels / block_size + (pixels % block_size ? 1 : 0); }
+std::uint32_t blocks_across(std::uint32_t pixels) {
+    return pixels / block_size + (pixels % block_size ? 1 : 0);
+}
 
 // The rectangles come from the frame's own size, so a short buffer is a fault of the caller.
 void expect_frame_bytes(Pixels pixels, std::uint32_t width, std::uint32_t height) {
@@ -57,8 +59,8 @@ void mark_changed_blocks(const std::uint8_t* current, const std::uint8_t* previo
     }
 }
 
-void append_runs(const std::vector<char>& changed, std::uint32_t width, std::uint32_t y0, std::uint32_t band_height,
-                 std::vector<TileRect>& rects) {
+void append_runs(const std::vector<char>& changed, std::uint32_t width, std::uint32_t y0,
+                 std::uint32_t band_height, std::vector<TileRect>& rects) {
     const std::uint32_t columns = static_cast<std::uint32_t>(changed.size());
     std::optional<std::uint32_t> run_start;
     for (std::uint32_t u = 0; u <= columns; ++u) {
@@ -104,7 +106,8 @@ std::optional<Tile> encode_tile(JpegCompressor& compressor, Pixels frame, std::u
     }
     // The encoder reads the rectangle in place through the frame's row stride: no copy of the pixels.
     const std::uint8_t* first = frame.data() + rect.y * stride + std::size_t{rect.x} * bytes_per_pixel;
-    std::optional<Bytes> jpeg = compressor.encode_bgrx(first, static_cast<std::uint32_t>(stride), rect.w, rect.h);
+    std::optional<Bytes> jpeg =
+        compressor.encode_bgrx(first, static_cast<std::uint32_t>(stride), rect.w, rect.h);
     if (!jpeg) return std::nullopt;
     return Tile{rect.x, rect.y, rect.w, rect.h, std::move(*jpeg)};
 }
@@ -114,7 +117,8 @@ std::vector<Tile> encode_tile_batch(JpegCompressor& compressor, Pixels frame, st
     std::vector<Tile> tiles;
     tiles.reserve(rects.size());
     for (const TileRect& rect : rects) {
-        if (std::optional<Tile> tile = encode_tile(compressor, frame, width, rect)) tiles.push_back(std::move(*tile));
+        if (std::optional<Tile> tile = encode_tile(compressor, frame, width, rect))
+            tiles.push_back(std::move(*tile));
     }
     return tiles;
 }
@@ -127,8 +131,8 @@ std::vector<Tile> encode_tiles(JpegCompressors& compressors, Pixels frame, std::
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, rects.size(), 1),
         [&](const tbb::blocked_range<std::size_t>& range) {
-            pieces[range.begin()] =
-                encode_tile_batch(compressors.local(), frame, width, rects.subspan(range.begin(), range.size()));
+            pieces[range.begin()] = encode_tile_batch(compressors.local(), frame, width,
+                                                      rects.subspan(range.begin(), range.size()));
         },
         tbb::simple_partitioner{});
     std::size_t total = 0;

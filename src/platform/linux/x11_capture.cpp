@@ -26,14 +26,16 @@ bool has_grab_layout(const xcb_setup_t* setup, const xcb_screen_t* screen) {
             format_ok = it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32;
     if (!format_ok) return false;
     for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem > 0; xcb_depth_next(&depths))
-        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0; xcb_visualtype_next(&visuals))
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0;
+             xcb_visualtype_next(&visuals))
             if (visuals.data->visual_id == screen->root_visual)
-                return visuals.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visuals.data->red_mask == 0xFF0000 &&
-                       visuals.data->green_mask == 0xFF00 && visuals.data->blue_mask == 0xFF;
+                return visuals.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                       visuals.data->red_mask == 0xFF0000 && visuals.data->green_mask == 0xFF00 &&
+                       visuals.data->blue_mask == 0xFF;
     return false;
 }
 
-bool fits_x_geometry(const ScreenRect& rect) {
+bool fits_x_geometry(const DesktopRect& rect) {
     using Limits16 = std::numeric_limits<std::int16_t>;
     return rect.width >= 1 && rect.height >= 1 && rect.width <= 0xFFFF && rect.height <= 0xFFFF &&
            rect.x >= Limits16::min() && rect.x <= Limits16::max() && rect.y >= Limits16::min() &&
@@ -43,19 +45,24 @@ bool fits_x_geometry(const ScreenRect& rect) {
 // The fourth byte is whatever the server left there (padding, or alpha from a composed window);
 // a fixed value keeps it from looking like a change.
 void set_fourth_bytes(std::uint8_t* pixels, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) pixels[i * 4 + 3] = 0xFF;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, pixels + i * 4, 4);
+        pixel |= 0xFF000000u;
+        std::memcpy(pixels + i * 4, &pixel, 4);
+    }
 }
 
 class XcbScreenCapturer : public ScreenCapturer {
 public:
-    XcbScreenCapturer(XcbDisplay display, const ScreenRect& rect, GrabTransport transport)
+    XcbScreenCapturer(XcbDisplay display, const DesktopRect& rect, GrabTransport transport)
         : display_(std::move(display)), connection_(display_.connection.get()), rect_(rect) {
         const std::size_t bytes = std::size_t{rect.width} * rect.height * 4;
         if (transport == GrabTransport::SharedMemoryIfAvailable) shm_ = ShmImage::create(connection_, bytes);
         if (!shm_) plain_.resize(bytes);
     }
 
-    const ScreenRect& rect() const override { return rect_; }
+    const DesktopRect& rect() const override { return rect_; }
 
     std::optional<std::span<const std::uint8_t>> grab() override {
         if (xcb_connection_has_error(connection_)) return std::nullopt;
@@ -90,7 +97,8 @@ private:
             rebuild_failed_ = !rebuild_;
         }
         if (excluded != 0 && rebuild_ && is_viewable(excluded)) return {rebuild_->compose(excluded), 0, 0};
-        return {display_.screen->root, static_cast<std::int16_t>(rect_.x), static_cast<std::int16_t>(rect_.y)};
+        return {display_.screen->root, static_cast<std::int16_t>(rect_.x),
+                static_cast<std::int16_t>(rect_.y)};
     }
 
     bool is_viewable(xcb_window_t window) {
@@ -105,9 +113,11 @@ private:
         if (shm_) return shm_->read(drawable, x, y, width, height) ? shm_->data() : nullptr;
 
         XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-            connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, width, height, ~0u),
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, width, height, ~0u),
             nullptr));
-        if (!image || static_cast<std::size_t>(xcb_get_image_data_length(image.get())) != plain_.size()) return nullptr;
+        if (!image || static_cast<std::size_t>(xcb_get_image_data_length(image.get())) != plain_.size())
+            return nullptr;
         std::memcpy(plain_.data(), xcb_get_image_data(image.get()), plain_.size());
         return plain_.data();
     }
@@ -120,7 +130,7 @@ private:
 
     XcbDisplay display_;  // first: outlives the server-side objects below
     xcb_connection_t* connection_;
-    ScreenRect rect_;
+    DesktopRect rect_;
     std::unique_ptr<ShmImage> shm_;
     std::vector<std::uint8_t> plain_;
     std::unique_ptr<WindowRebuild> rebuild_;
@@ -129,7 +139,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ScreenCapturer> create_x11_capturer(const ScreenRect& rect, GrabTransport transport) {
+std::unique_ptr<ScreenCapturer> create_x11_capturer(const DesktopRect& rect, GrabTransport transport) {
     if (!fits_x_geometry(rect)) return nullptr;
     XcbDisplay display = connect_default_display();
     if (!display.connection || !has_grab_layout(xcb_get_setup(display.connection.get()), display.screen))
@@ -146,7 +156,7 @@ std::unique_ptr<ScreenCapturer> create_x11_capturer(const ScreenRect& rect, Grab
 
 }  // namespace x11
 
-std::unique_ptr<ScreenCapturer> create_screen_capturer(const ScreenRect& rect) {
+std::unique_ptr<ScreenCapturer> create_screen_capturer(const DesktopRect& rect) {
     return x11::create_x11_capturer(rect, x11::GrabTransport::SharedMemoryIfAvailable);
 }
 

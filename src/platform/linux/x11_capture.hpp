@@ -10,6 +10,6 @@ namespace tarvo::platform::x11 {
 
 enum class GrabTransport { SharedMemoryIfAvailable, PlainGetImage };
 
-std::unique_ptr<ScreenCapturer> create_x11_capturer(const ScreenRect& rect, GrabTransport transport);
+std::unique_ptr<ScreenCapturer> create_x11_capturer(const DesktopRect& rect, GrabTransport transport);
 
 }  // namespace tarvo::platform::x11

@@ -20,13 +20,14 @@ void blend_premultiplied(std::uint32_t source, std::uint8_t* pixel) {
     }
 }
 
-void draw_cursor(xcb_connection_t* connection, xcb_xfixes_get_cursor_image_cookie_t cookie, const ScreenRect& rect,
-                 std::uint8_t* pixels) {
+void draw_cursor(xcb_connection_t* connection, xcb_xfixes_get_cursor_image_cookie_t cookie,
+                 const DesktopRect& rect, std::uint8_t* pixels) {
     XcbReply<xcb_xfixes_get_cursor_image_reply_t> cursor(
         xcb_xfixes_get_cursor_image_reply(connection, cookie, nullptr));
     if (!cursor) return;
     const std::uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(cursor.get());
-    if (xcb_xfixes_get_cursor_image_cursor_image_length(cursor.get()) < cursor->width * cursor->height) return;
+    if (xcb_xfixes_get_cursor_image_cursor_image_length(cursor.get()) < cursor->width * cursor->height)
+        return;
 
     // The cursor's top-left corner relative to the grab, in 64-bit so no position overflows.
     const std::int64_t left = std::int64_t{cursor->x} - cursor->xhot - rect.x;

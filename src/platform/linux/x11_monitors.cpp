@@ -33,8 +33,8 @@ std::string atom_name(xcb_connection_t* connection, xcb_get_atom_name_cookie_t c
 bool has_monitor_list(xcb_connection_t* connection) {
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection, &xcb_randr_id);
     if (!ext || !ext->present) return false;
-    XcbReply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
-        connection, xcb_randr_query_version(connection, 1, 5), nullptr));
+    XcbReply<xcb_randr_query_version_reply_t> version(
+        xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 5), nullptr));
     return version && (version->major_version > 1 || version->minor_version >= 5);
 }
 

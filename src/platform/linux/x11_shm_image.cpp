@@ -39,10 +39,11 @@ ShmImage::~ShmImage() {
 
 bool ShmImage::read(xcb_drawable_t drawable, std::int16_t x, std::int16_t y, std::uint16_t width,
                     std::uint16_t height) {
-    XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
-        connection_,
-        xcb_shm_get_image(connection_, drawable, x, y, width, height, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
-        nullptr));
+    XcbReply<xcb_shm_get_image_reply_t> reply(
+        xcb_shm_get_image_reply(connection_,
+                                xcb_shm_get_image(connection_, drawable, x, y, width, height, ~0u,
+                                                  XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
+                                nullptr));
     return reply && reply->size == std::size_t{width} * height * 4 && reply->size <= bytes_;
 }
 

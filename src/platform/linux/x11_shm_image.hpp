@@ -22,7 +22,8 @@ public:
     ShmImage& operator=(const ShmImage&) = delete;
 
     // ZPixmap with all planes; false when the server refused (rectangle outside the drawable).
-    bool read(xcb_drawable_t drawable, std::int16_t x, std::int16_t y, std::uint16_t width, std::uint16_t height);
+    bool read(xcb_drawable_t drawable, std::int16_t x, std::int16_t y, std::uint16_t width,
+              std::uint16_t height);
     std::uint8_t* data() const { return static_cast<std::uint8_t*>(address_); }
 
 private:

@@ -24,15 +24,18 @@ bool versions_suffice(xcb_connection_t* connection) {
     auto xfixes_cookie = xcb_xfixes_query_version(connection, 4, 0);
     XcbReply<xcb_composite_query_version_reply_t> composite(
         xcb_composite_query_version_reply(connection, composite_cookie, nullptr));
-    XcbReply<xcb_render_query_version_reply_t> render(xcb_render_query_version_reply(connection, render_cookie, nullptr));
-    XcbReply<xcb_xfixes_query_version_reply_t> xfixes(xcb_xfixes_query_version_reply(connection, xfixes_cookie, nullptr));
+    XcbReply<xcb_render_query_version_reply_t> render(
+        xcb_render_query_version_reply(connection, render_cookie, nullptr));
+    XcbReply<xcb_xfixes_query_version_reply_t> xfixes(
+        xcb_xfixes_query_version_reply(connection, xfixes_cookie, nullptr));
     return composite && (composite->major_version > 0 || composite->minor_version >= 2) && render && xfixes &&
            xfixes->major_version >= 2;
 }
 
 xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
     XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
@@ -46,32 +49,34 @@ bool has_alpha(const xcb_render_query_pict_formats_reply_t* formats, xcb_render_
 }  // namespace
 
 std::unique_ptr<WindowRebuild> WindowRebuild::create(xcb_connection_t* connection, const xcb_screen_t* screen,
-                                                     const ScreenRect& rect) {
+                                                     const DesktopRect& rect) {
     if (!versions_suffice(connection)) return nullptr;
     XcbReply<xcb_render_query_pict_formats_reply_t> formats(
         xcb_render_query_pict_formats_reply(connection, xcb_render_query_pict_formats(connection), nullptr));
     if (!formats) return nullptr;
-    XcbReply<xcb_generic_error_t> error(xcb_request_check(
-        connection,
-        xcb_composite_redirect_subwindows_checked(connection, screen->root, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+    XcbReply<xcb_generic_error_t> error(
+        xcb_request_check(connection, xcb_composite_redirect_subwindows_checked(
+                                          connection, screen->root, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
     if (error) return nullptr;
     xcb_atom_t root_pixmap_atom = intern(connection, "_XROOTPMAP_ID");
     return std::unique_ptr<WindowRebuild>(
         new WindowRebuild(connection, screen, rect, std::move(formats), root_pixmap_atom));
 }
 
-WindowRebuild::WindowRebuild(xcb_connection_t* connection, const xcb_screen_t* screen, const ScreenRect& rect,
-                             XcbReply<xcb_render_query_pict_formats_reply_t> formats, xcb_atom_t root_pixmap_atom)
+WindowRebuild::WindowRebuild(xcb_connection_t* connection, const xcb_screen_t* screen, const DesktopRect& rect,
+                             XcbReply<xcb_render_query_pict_formats_reply_t> formats,
+                             xcb_atom_t root_pixmap_atom)
     : connection_(connection),
       screen_(screen),
       rect_(rect),
       formats_(std::move(formats)),
       root_pixmap_atom_(root_pixmap_atom) {
-    const xcb_render_pictvisual_t* visual = xcb_render_util_find_visual_format(formats_.get(), screen->root_visual);
+    const xcb_render_pictvisual_t* visual =
+        xcb_render_util_find_visual_format(formats_.get(), screen->root_visual);
     root_format_ = visual ? visual->format : 0;
     target_ = xcb_generate_id(connection_);
-    xcb_create_pixmap(connection_, screen->root_depth, target_, screen->root, static_cast<std::uint16_t>(rect.width),
-                      static_cast<std::uint16_t>(rect.height));
+    xcb_create_pixmap(connection_, screen->root_depth, target_, screen->root,
+                      static_cast<std::uint16_t>(rect.width), static_cast<std::uint16_t>(rect.height));
     target_picture_ = xcb_generate_id(connection_);
     xcb_render_create_picture(connection_, target_picture_, target_, root_format_, 0, nullptr);
 }
@@ -86,14 +91,15 @@ WindowRebuild::~WindowRebuild() {
 void WindowRebuild::paint_background() {
     const std::uint32_t no_clip = XCB_NONE;
     xcb_render_change_picture(connection_, target_picture_, XCB_RENDER_CP_CLIP_MASK, &no_clip);
-    const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(rect_.width), static_cast<std::uint16_t>(rect_.height)};
+    const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(rect_.width),
+                              static_cast<std::uint16_t>(rect_.height)};
     const xcb_render_color_t black{0, 0, 0, 0xFFFF};
     xcb_render_fill_rectangles(connection_, XCB_RENDER_PICT_OP_SRC, target_picture_, black, 1, &all);
 
     // The desktop's wallpaper, where a desktop published one; black otherwise.
     XcbReply<xcb_get_property_reply_t> property(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, screen_->root, root_pixmap_atom_, XCB_ATOM_PIXMAP, 0, 1),
-        nullptr));
+        connection_,
+        xcb_get_property(connection_, 0, screen_->root, root_pixmap_atom_, XCB_ATOM_PIXMAP, 0, 1), nullptr));
     if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) != 4) return;
     xcb_pixmap_t wallpaper = *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(property.get()));
     xcb_render_picture_t source = xcb_generate_id(connection_);
@@ -122,17 +128,19 @@ std::vector<WindowRebuild::Window> WindowRebuild::visible_windows(xcb_window_t l
     for (int i = 0; i < count; ++i) {
         XcbReply<xcb_get_window_attributes_reply_t> attr(
             xcb_get_window_attributes_reply(connection_, attributes[i], nullptr));
-        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, geometries[i], nullptr));
+        XcbReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(connection_, geometries[i], nullptr));
         if (!attr || !geometry || children[i] == left_out) continue;
-        if (attr->map_state != XCB_MAP_STATE_VIEWABLE || attr->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) continue;
+        if (attr->map_state != XCB_MAP_STATE_VIEWABLE || attr->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
         const std::int64_t outer_width = std::int64_t{geometry->width} + 2 * geometry->border_width;
         const std::int64_t outer_height = std::int64_t{geometry->height} + 2 * geometry->border_width;
         const std::int64_t x = std::int64_t{geometry->x} - rect_.x;
         const std::int64_t y = std::int64_t{geometry->y} - rect_.y;
         if (x >= rect_.width || y >= rect_.height || x + outer_width <= 0 || y + outer_height <= 0) continue;
-        windows.push_back(Window{children[i], attr->visual, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                                 static_cast<std::uint16_t>(outer_width), static_cast<std::uint16_t>(outer_height),
-                                 geometry->border_width});
+        windows.push_back(Window{children[i], attr->visual, static_cast<std::int16_t>(x),
+                                 static_cast<std::int16_t>(y), static_cast<std::uint16_t>(outer_width),
+                                 static_cast<std::uint16_t>(outer_height), geometry->border_width});
     }
     return windows;
 }
@@ -151,7 +159,8 @@ void WindowRebuild::paint_window(const Window& window) {
     xcb_xfixes_set_picture_clip_region(connection_, target_picture_, shape,
                                        static_cast<std::int16_t>(window.x + window.border),
                                        static_cast<std::int16_t>(window.y + window.border));
-    const std::uint8_t op = has_alpha(formats_.get(), visual->format) ? XCB_RENDER_PICT_OP_OVER : XCB_RENDER_PICT_OP_SRC;
+    const std::uint8_t op =
+        has_alpha(formats_.get(), visual->format) ? XCB_RENDER_PICT_OP_OVER : XCB_RENDER_PICT_OP_SRC;
     xcb_render_composite(connection_, op, source, XCB_NONE, target_picture_, 0, 0, 0, 0, window.x, window.y,
                          window.outer_width, window.outer_height);
 

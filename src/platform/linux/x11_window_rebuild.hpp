@@ -20,7 +20,7 @@ class WindowRebuild {
 public:
     // Null when the server lacks Composite 0.2, Render or XFixes 2, or refuses the redirection.
     static std::unique_ptr<WindowRebuild> create(xcb_connection_t* connection, const xcb_screen_t* screen,
-                                                 const ScreenRect& rect);
+                                                 const DesktopRect& rect);
     ~WindowRebuild();
     WindowRebuild(const WindowRebuild&) = delete;
     WindowRebuild& operator=(const WindowRebuild&) = delete;
@@ -38,7 +38,7 @@ private:
         std::uint16_t border;
     };
 
-    WindowRebuild(xcb_connection_t* connection, const xcb_screen_t* screen, const ScreenRect& rect,
+    WindowRebuild(xcb_connection_t* connection, const xcb_screen_t* screen, const DesktopRect& rect,
                   XcbReply<xcb_render_query_pict_formats_reply_t> formats, xcb_atom_t root_pixmap_atom);
     void paint_background();
     std::vector<Window> visible_windows(xcb_window_t left_out);
@@ -46,7 +46,7 @@ private:
 
     xcb_connection_t* connection_;
     const xcb_screen_t* screen_;
-    ScreenRect rect_;
+    DesktopRect rect_;
     XcbReply<xcb_render_query_pict_formats_reply_t> formats_;
     xcb_render_pictformat_t root_format_ = 0;
     xcb_atom_t root_pixmap_atom_;

@@ -1,0 +1,79 @@
+// The real X11 grab of a 1920x1080 monitor on a private Xvfb showing a desktop-like picture:
+// MIT-SHM against a plain GetImage, and the grab rebuilt without an overlay window.
+
+#include <benchmark/benchmark.h>
+
+#include "desktop_picture.hpp"
+#include "platform/linux/capture_exclusion.hpp"
+#include "platform/linux/x11_capture.hpp"
+#include "support/x_painter.hpp"
+#include "support/xvfb.hpp"
+
+namespace {
+
+using namespace tarvo;
+using platform::x11::GrabTransport;
+
+constexpr std::uint32_t width = 1920, height = 1080;
+
+// One display for the whole run, with the picture in a window and the pointer over it.
+struct Desktop {
+    test::Xvfb xvfb{{.width = width, .height = height, .depth = 24, .fbdir = {}}};
+    test::XPainter painter;
+    xcb_window_t overlay = 0;
+
+    Desktop() {
+        xcb_window_t window = painter.window(0, 0, width, height, false);
+        painter.map(window);
+        painter.put(window, width, height, bench::DesktopPicture(width, height).pixels());
+        painter.warp_pointer(700, 400);
+        overlay = painter.window(200, 200, 800, 500, true);
+    }
+};
+
+Desktop& desktop() {
+    static Desktop d;
+    return d;
+}
+
+void grab_loop(benchmark::State& state, GrabTransport transport) {
+    desktop();
+    auto capturer = platform::x11::create_x11_capturer({0, 0, width, height}, transport);
+    if (!capturer) {
+        state.SkipWithError("no capturer");
+        return;
+    }
+    for (auto _ : state) {
+        auto grab = capturer->grab();
+        if (!grab) {
+            state.SkipWithError("grab failed");
+            return;
+        }
+        benchmark::DoNotOptimize(grab->data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * width * height * 4));
+}
+
+void BM_GrabSharedMemory(benchmark::State& state) {
+    grab_loop(state, GrabTransport::SharedMemoryIfAvailable);
+}
+BENCHMARK(BM_GrabSharedMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GrabGetImage(benchmark::State& state) {
+    grab_loop(state, GrabTransport::PlainGetImage);
+}
+BENCHMARK(BM_GrabGetImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GrabWithoutOverlay(benchmark::State& state) {
+    Desktop& d = desktop();
+    platform::x11::set_capture_excluded_window(d.overlay);
+    d.painter.map(d.overlay);
+    grab_loop(state, GrabTransport::SharedMemoryIfAvailable);
+    d.painter.unmap(d.overlay);
+    platform::x11::set_capture_excluded_window(0);
+}
+BENCHMARK(BM_GrabWithoutOverlay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
