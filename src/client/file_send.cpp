@@ -1,0 +1,37 @@
+#include "client/file_send.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+namespace tarvo::client {
+
+namespace {
+
+FileSendPorts ports_of(ClientShared& shared) {
+    return {[&shared](const ClientMsg& msg) { return send_client_msg(shared, msg); },
+            [&shared](std::string text) { set_status(shared, std::move(text)); }};
+}
+
+}  // namespace
+
+void spawn_send_file_thread(ClientSharedPtr shared, std::filesystem::path path) {
+    try {
+        std::thread(file_send_thread, std::move(shared), std::move(path)).detach();
+    } catch (const std::system_error&) {
+        std::fputs("failed to spawn thread\n", stderr);
+        std::abort();
+    }
+}
+
+void file_send_thread(ClientSharedPtr shared, std::filesystem::path path) {
+    send_file_and_report(ports_of(*shared), path);
+}
+
+Result<std::monostate> send_file(ClientShared& shared, const std::filesystem::path& path,
+                                 const std::string& name) {
+    return send_file_via(ports_of(shared), path, name);
+}
+
+}  // namespace tarvo::client

@@ -1,0 +1,42 @@
+#pragma once
+
+// A file opened for reading, to be sent to the peer; closed when the owner goes.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "result.hpp"
+
+namespace tarvo {
+
+class InputFile {
+public:
+    // Opens a file to read and takes its length. A folder is not a file that can be sent.
+    static Result<InputFile> open(const std::filesystem::path& path);
+
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    // The length in bytes when the file was opened.
+    std::uint64_t size() const { return size_; }
+
+    // One read into `buffer`: the number of bytes read, 0 at the end of the file (a broken pipe
+    // counts as the end).
+    Result<std::size_t> read_some(std::span<std::uint8_t> buffer);
+
+private:
+    InputFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+// The name a file is sent under: its last path component as text, malformed parts replaced by
+// U+FFFD; "arquivo" when the path ends without a file name.
+std::string sent_file_name(const std::filesystem::path& path);
+
+}  // namespace tarvo
