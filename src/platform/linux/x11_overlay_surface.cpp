@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "platform/linux/capture_exclusion.hpp"
+#include "platform/linux/pixel_damage.hpp"
 #include "platform/linux/x11_handles.hpp"
+#include "platform/linux/x11_pixel_upload.hpp"
 #include "platform/overlay_surface.hpp"
 
 namespace tarvo::platform {
@@ -32,8 +34,7 @@ bool compositor_running(Display* display) {
 // Without a compositor the window's alpha is ignored: keep only the pixels that are at least
 // half opaque, un-premultiplied so their colour is the stroke's own.
 void build_opaque_mask(std::span<const std::uint8_t> pixels, std::size_t stride, unsigned width,
-                       unsigned height, std::vector<std::uint8_t>& out, std::vector<XRectangle>& runs) {
-    out.resize(static_cast<std::size_t>(width) * 4 * height);
+                       unsigned height, std::span<std::uint8_t> out, std::vector<XRectangle>& runs) {
     runs.clear();
     for (unsigned y = 0; y < height; ++y) {
         const std::uint8_t* src = pixels.data() + y * stride;
@@ -113,19 +114,21 @@ public:
             XMoveWindow(d, window_, rect.x, rect.y);
             position_ = {rect.x, rect.y};
         }
-        const std::uint8_t* source = pixels.data();
-        std::size_t source_stride = stride;
-        if (!composited_) {
-            build_opaque_mask(pixels, stride, width, height, scratch_, runs_);
-            source = scratch_.data();
-            source_stride = static_cast<std::size_t>(width) * 4;
+        const std::span<std::uint8_t> staged = upload_.prepare(width, height);
+        if (composited_) {
+            const std::size_t row = static_cast<std::size_t>(width) * 4;
+            for (unsigned y = 0; y < height; ++y) std::memcpy(staged.data() + y * row, pixels.data() + y * stride, row);
+        } else {
+            build_opaque_mask(pixels, stride, width, height, staged, runs_);
         }
-        if (!put_pixels(source, source_stride, width, height)) return;
-        if (!composited_) {
-            XShapeCombineRectangles(d, window_, ShapeBounding, 0, 0, runs_.data(), static_cast<int>(runs_.size()),
-                                    ShapeSet, YXBanded);
-        }
-        XClearWindow(d, window_);
+        if (picture_ == None || picture_width_ != width || picture_height_ != height) new_picture(width, height);
+        // Sending and repainting a whole monitor costs the server far more than finding what changed.
+        const DamageRect dirty = changed_area(shown_, staged, width, height);
+        if (dirty.empty()) return;
+        remember_shown(staged, dirty, width);
+        upload_.put(picture_, gc_, dirty.x, dirty.y, dirty.width, dirty.height);
+        if (!composited_) reshape_rows(dirty, width);
+        XClearArea(d, window_, static_cast<int>(dirty.x), static_cast<int>(dirty.y), dirty.width, dirty.height, False);
         XRaiseWindow(d, window_);
         XFlush(d);
     }
@@ -141,27 +144,39 @@ private:
 
     // The picture becomes the window's background pixmap, so the server repaints it by itself
     // whenever part of the window is exposed again.
-    bool put_pixels(const std::uint8_t* data, std::size_t stride, unsigned width, unsigned height) {
-        Display* d = display_.get();
-        if (picture_ == None || picture_width_ != width || picture_height_ != height) {
-            free_picture();
-            picture_ = XCreatePixmap(d, window_, width, height, 32);
-            picture_width_ = width;
-            picture_height_ = height;
-            XSetWindowBackgroundPixmap(d, window_, picture_);
+    void new_picture(unsigned width, unsigned height) {
+        free_picture();
+        picture_ = XCreatePixmap(display_.get(), window_, width, height, 32);
+        picture_width_ = width;
+        picture_height_ = height;
+        XSetWindowBackgroundPixmap(display_.get(), window_, picture_);
+    }
+
+    void remember_shown(std::span<const std::uint8_t> staged, const DamageRect& dirty, unsigned width) {
+        if (shown_.size() != staged.size()) {
+            shown_.assign(staged.begin(), staged.end());
+            return;
         }
-        // The image only borrows the pixels; its data pointer is cleared before it is destroyed.
-        XImage* image = XCreateImage(d, visual_, 32, ZPixmap, 0, const_cast<char*>(reinterpret_cast<const char*>(data)),
-                                     width, height, 32, static_cast<int>(stride));
-        if (image == nullptr) return false;
-        image->byte_order = LSBFirst;
-        XPutImage(d, picture_, gc_, image, 0, 0, 0, 0, width, height);
-        image->data = nullptr;
-        XDestroyImage(image);
-        return true;
+        const std::size_t row = static_cast<std::size_t>(width) * 4;
+        std::memcpy(shown_.data() + dirty.y * row, staged.data() + dirty.y * row, dirty.height * row);
+    }
+
+    // The bounding shape of the changed rows is rebuilt from their opaque runs.
+    void reshape_rows(const DamageRect& dirty, unsigned width) {
+        Display* d = display_.get();
+        XRectangle band{0, static_cast<short>(dirty.y), static_cast<unsigned short>(width),
+                        static_cast<unsigned short>(dirty.height)};
+        XShapeCombineRectangles(d, window_, ShapeBounding, 0, 0, &band, 1, ShapeSubtract, Unsorted);
+        const auto by_row = [](const XRectangle& run, long y) { return run.y < y; };
+        const auto first = std::lower_bound(runs_.begin(), runs_.end(), static_cast<long>(dirty.y), by_row);
+        const auto last = std::lower_bound(first, runs_.end(), static_cast<long>(dirty.y + dirty.height), by_row);
+        if (first == last) return;
+        XShapeCombineRectangles(d, window_, ShapeBounding, 0, 0, &*first, static_cast<int>(last - first), ShapeUnion,
+                                YXBanded);
     }
 
     void free_picture() {
+        shown_.clear();
         if (picture_ == None) return;
         XSetWindowBackground(display_.get(), window_, 0);
         XFreePixmap(display_.get(), picture_);
@@ -178,7 +193,8 @@ private:
     unsigned picture_height_ = 0;
     bool composited_ = false;
     std::pair<std::int32_t, std::int32_t> position_{0, 0};
-    std::vector<std::uint8_t> scratch_;
+    x11::PixelUpload upload_{display_.get(), visual_};
+    std::vector<std::uint8_t> shown_;  // what the picture pixmap holds
     std::vector<XRectangle> runs_;
 };
 
