@@ -20,6 +20,9 @@ class OverlaySender;   // sending end of the unbounded overlay queue; client/ove
 struct IncomingFile;   // a file being received; client/incoming_file.hpp
 
 struct ClientShared {
+    ClientShared();  // both defined where IncomingFile is complete
+    ~ClientShared();
+
     std::string attendance_id;
     std::string server_url;
 

@@ -1,0 +1,29 @@
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "client/attendance_id.hpp"
+#include "client/client_shared.hpp"
+#include "client/connection.hpp"
+#include "detached_thread.hpp"
+
+namespace tarvo::client {
+
+void client_main(std::string server_url) {
+    auto shared = std::make_shared<ClientShared>();
+    shared->attendance_id = draw_attendance_id();
+    shared->server_url = server_url;
+
+    spawn_detached([url = std::move(server_url), shared] { network_thread(url, shared); });
+
+    if (shared->session_active.load()) {
+        send_client_msg(*shared, ClientMsg{ClientMsg::SessionEnded{}});
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::fflush(nullptr);
+    // The other threads are still running: leave without running static destructors under them.
+    std::_Exit(0);
+}
+
+}  // namespace tarvo::client

@@ -1,0 +1,48 @@
+#include "client/client_shared.hpp"
+
+#include <utility>
+
+#include "client/incoming_file.hpp"
+#include "client/outgoing_queue.hpp"
+#include "codec.hpp"
+#include "platform/client_window_wake.hpp"
+
+namespace tarvo::client {
+
+ClientShared::ClientShared() = default;
+ClientShared::~ClientShared() = default;
+
+void set_status(ClientShared& shared, std::string text) {
+    {
+        std::lock_guard lock(shared.status_mutex);
+        shared.status = std::move(text);
+    }
+    wake_window();
+}
+
+void set_status_str(ClientShared& shared, std::string_view text) { set_status(shared, std::string(text)); }
+
+std::string status_text(ClientShared& shared) {
+    std::lock_guard lock(shared.status_mutex);
+    return shared.status;
+}
+
+void wake_window() { platform::wake_client_window(); }
+
+bool send_client_msg(ClientShared& shared, const ClientMsg& msg) {
+    std::shared_ptr<OutgoingQueue> queue;
+    {
+        std::lock_guard lock(shared.outgoing_mutex);
+        queue = shared.outgoing_tx;
+    }
+    if (!queue) return false;
+    auto encoded = encode_client_msg(msg);
+    return queue->send_wait(encoded ? std::move(encoded).value() : Bytes{});
+}
+
+void send_overlay_cmd(ClientShared& shared, OverlayCmd cmd) {
+    std::lock_guard lock(shared.overlay_mutex);
+    static_cast<void>(cmd);
+}
+
+}  // namespace tarvo::client

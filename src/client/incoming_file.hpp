@@ -1,0 +1,35 @@
+#pragma once
+
+// Files that the technician sends during a session, written into "Tarvo Recebidos" on the
+// Desktop. Every transfer id maps to one open file until its end or the end of the session.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "client/client_shared.hpp"
+#include "output_file.hpp"
+
+namespace tarvo::client {
+
+struct IncomingFile {
+    OutputFile file;
+    std::filesystem::path path;
+};
+
+inline constexpr std::string_view kReceivedFilesFolderName = "Tarvo Recebidos";
+
+// The Desktop, else the home folder, else the current folder; then "Tarvo Recebidos".
+std::filesystem::path received_files_folder();
+
+// Creates a new file under a safe, free name; a file that cannot be created drops the transfer.
+void start_incoming_file(ClientShared& shared, std::uint64_t id, std::string_view name);
+void append_incoming_chunk(ClientShared& shared, std::uint64_t id, std::span<const std::uint8_t> data);
+void finish_incoming_file(ClientShared& shared, std::uint64_t id);
+
+// A path component as text, every invalid UTF-8 sequence replaced by U+FFFD.
+std::string file_name_text(const std::filesystem::path& name);
+
+}  // namespace tarvo::client

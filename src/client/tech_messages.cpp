@@ -1,0 +1,90 @@
+#include "client/tech_messages.hpp"
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+
+#include "client/consent.hpp"
+#include "client/incoming_file.hpp"
+#include "client/session.hpp"
+#include "detached_thread.hpp"
+
+namespace tarvo::client {
+namespace {
+
+void take_up_session_request(const ClientSharedPtr& shared, std::string technician_name,
+                             const ClientServicesPtr& services) {
+    if (shared->prompt_open.exchange(true)) return;  // a question or an acceptance is under way
+    if (check_consent(shared->server_url).valid) {
+        spawn_detached([shared, services] { auto_accept_thread(shared, services); });
+    } else {
+        spawn_detached([name = std::move(technician_name), shared, services]() mutable {
+            consent_thread(std::move(name), shared, services);
+        });
+    }
+}
+
+void acknowledge_frame(ClientShared& shared) {
+    std::uint32_t in_flight = shared.frames_in_flight.load();
+    while (in_flight > 0 && !shared.frames_in_flight.compare_exchange_weak(in_flight, in_flight - 1)) {
+    }
+}
+
+void move_pointer(ClientShared& shared, const TechMsg::MouseMove& move, ClientServices& services) {
+    auto monitors = services.list_monitors();
+    const MonitorInfo* monitor = pick_monitor(monitors, shared.selected_monitor.load());
+    if (!monitor) return;
+    const auto max_x = static_cast<std::int32_t>(monitor->width) - 1;
+    const auto max_y = static_cast<std::int32_t>(monitor->height) - 1;
+    services.inject_mouse_move(monitor->x + std::clamp(move.x, 0, max_x), monitor->y + std::clamp(move.y, 0, max_y));
+}
+
+// The arms that act only during a session.
+struct SessionArms {
+    const ClientSharedPtr& shared;
+    const ClientServicesPtr& services;
+
+    void operator()(TechMsg::RequestSession&) {}
+    void operator()(TechMsg::EndSession&) { end_session(shared, technician_ended_text(shared->server_url), services); }
+    void operator()(TechMsg::FrameAck&) { acknowledge_frame(*shared); }
+    void operator()(TechMsg::SelectMonitor& select) {
+        shared->selected_monitor = select.monitor;
+        shared->keyframe_requested = true;
+        place_overlay_on_selected_monitor(shared, services);
+    }
+    void operator()(TechMsg::RequestKeyframe&) { shared->keyframe_requested = true; }
+    void operator()(TechMsg::MouseMove& move) { move_pointer(*shared, move, *services); }
+    void operator()(TechMsg::MouseButton& button) { services->inject_mouse_button(button.button, button.down); }
+    void operator()(TechMsg::MouseWheel& wheel) { services->inject_wheel(wheel.delta, wheel.horizontal); }
+    void operator()(TechMsg::Key& key) { services->inject_key(key.vk, key.down); }
+    void operator()(TechMsg::Text& text) { services->inject_text(text.text); }
+    void operator()(TechMsg::Draw& draw) { send_overlay_cmd(*shared, OverlayCmd{OverlayCmd::Upsert{std::move(draw.shape)}}); }
+    void operator()(TechMsg::ClearDrawings&) { send_overlay_cmd(*shared, OverlayCmd{OverlayCmd::Clear{}}); }
+    void operator()(TechMsg::Clipboard& clipboard) {
+        {
+            std::lock_guard lock(shared->clipboard_mutex);
+            shared->last_clipboard = clipboard.text;
+        }
+        services->set_clipboard_text(clipboard.text);
+    }
+    void operator()(TechMsg::FileStart& start) { start_incoming_file(*shared, start.id, start.name); }
+    void operator()(TechMsg::FileChunk& chunk) { append_incoming_chunk(*shared, chunk.id, chunk.data); }
+    void operator()(TechMsg::FileEnd& end) { finish_incoming_file(*shared, end.id); }
+};
+
+}  // namespace
+
+void handle_tech_msg(const ClientSharedPtr& shared, TechMsg msg, const ClientServicesPtr& services) {
+    const bool active = shared->session_active.load();
+    if (auto* request = std::get_if<TechMsg::RequestSession>(&msg.value)) {
+        if (!active) take_up_session_request(shared, std::move(request->name), services);
+        return;
+    }
+    if (std::holds_alternative<TechMsg::FrameAck>(msg.value)) {
+        acknowledge_frame(*shared);
+        return;
+    }
+    if (active) std::visit(SessionArms{shared, services}, msg.value);
+}
+
+}  // namespace tarvo::client
