@@ -6,12 +6,15 @@
 #include "client/attendance_id.hpp"
 #include "client/client_shared.hpp"
 #include "client/connection.hpp"
+#include "client/overlay/overlay_thread.hpp"
 #include "detached_thread.hpp"
 
 namespace tarvo::client {
 
 void client_main(std::string server_url) {
+    auto overlay = spawn_overlay();
     auto shared = std::make_shared<ClientShared>();
+    shared->overlay_tx = std::move(overlay);
     shared->attendance_id = draw_attendance_id();
     shared->server_url = server_url;
 

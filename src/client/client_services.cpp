@@ -1,6 +1,10 @@
 #include "client/client_services.hpp"
 
+#include "client/capture/capture_loop.hpp"
 #include "client/capture/monitors.hpp"
+#include "client/input/input_injection.hpp"
+#include "detached_thread.hpp"
+#include "platform/dialogs.hpp"
 
 namespace tarvo::client {
 namespace {
@@ -8,16 +12,20 @@ namespace {
 class RealClientServices final : public ClientServices {
 public:
     std::vector<MonitorInfo> list_monitors() override { return client::list_monitors(); }
-    void start_capture(ClientSharedPtr, std::uint64_t) override {}
-    void inject_mouse_move(std::int32_t, std::int32_t) override {}
-    void inject_mouse_button(MouseButton, bool) override {}
-    void inject_wheel(std::int32_t, bool) override {}
-    void inject_key(std::uint16_t, bool) override {}
-    void inject_text(std::string_view) override {}
-    void release_all_input() override {}
+    void start_capture(ClientSharedPtr shared, std::uint64_t generation) override {
+        spawn_detached([shared = std::move(shared), generation] { capture_thread(shared, generation); });
+    }
+    void inject_mouse_move(std::int32_t x, std::int32_t y) override { client::inject_mouse_move(x, y); }
+    void inject_mouse_button(MouseButton button, bool down) override { client::inject_mouse_button(button, down); }
+    void inject_wheel(std::int32_t delta, bool horizontal) override { client::inject_wheel(delta, horizontal); }
+    void inject_key(std::uint16_t vk, bool down) override { client::inject_key(vk, down); }
+    void inject_text(std::string_view text) override { client::inject_text(text); }
+    void release_all_input() override { client::release_all_input(); }
     std::string read_clipboard_text() override { return {}; }
     void set_clipboard_text(std::string_view) override {}
-    bool ask_yes_no(const std::string&, const std::string&) override { return false; }
+    bool ask_yes_no(const std::string& caption, const std::string& text) override {
+        return platform::ask_yes_no(caption, text);
+    }
 };
 
 }  // namespace

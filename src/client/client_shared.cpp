@@ -4,6 +4,7 @@
 
 #include "client/incoming_file.hpp"
 #include "client/outgoing_queue.hpp"
+#include "client/overlay/overlay_queue.hpp"
 #include "codec.hpp"
 #include "platform/client_window_wake.hpp"
 
@@ -42,7 +43,7 @@ bool send_client_msg(ClientShared& shared, const ClientMsg& msg) {
 
 void send_overlay_cmd(ClientShared& shared, OverlayCmd cmd) {
     std::lock_guard lock(shared.overlay_mutex);
-    static_cast<void>(cmd);
+    if (shared.overlay_tx) shared.overlay_tx->send(std::move(cmd));  // dropped once the overlay is gone
 }
 
 }  // namespace tarvo::client

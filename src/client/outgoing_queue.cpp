@@ -14,8 +14,13 @@ OutgoingQueue::OutgoingQueue(const asio::any_io_executor& executor, std::size_t 
 bool OutgoingQueue::send_wait(Bytes bytes) {
     std::promise<bool> done;
     auto queued = done.get_future();
-    channel_.async_send(boost::system::error_code{}, std::move(bytes),
-                        [done = std::move(done)](boost::system::error_code ec) mutable { done.set_value(!ec); });
+    {
+        // The send is enqueued before close() can run, so close() fails it if it has to wait.
+        std::lock_guard lock(closing_mutex_);
+        if (closed_) return false;
+        channel_.async_send(boost::system::error_code{}, std::move(bytes),
+                            [done = std::move(done)](boost::system::error_code ec) mutable { done.set_value(!ec); });
+    }
     try {
         return queued.get();
     } catch (const std::future_error&) {
@@ -30,9 +35,12 @@ asio::awaitable<bool> OutgoingQueue::async_send(Bytes bytes) {
 }
 
 void OutgoingQueue::close() {
-    channel_.close();
-    // close() leaves senders that wait for room pending; cancel() fails them.
+    std::lock_guard lock(closing_mutex_);
+    closed_ = true;
+    // close() alone leaves the senders that wait for room pending, and cancel() after close()
+    // would take them for receivers: cancel them first.
     channel_.cancel();
+    channel_.close();
 }
 
 }  // namespace tarvo::client

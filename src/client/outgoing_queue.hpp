@@ -9,6 +9,7 @@
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/system/error_code.hpp>
 #include <cstddef>
+#include <mutex>
 #include <utility>
 
 #include "messages.hpp"
@@ -41,6 +42,8 @@ public:
 
 private:
     boost::asio::experimental::concurrent_channel<void(boost::system::error_code, Bytes)> channel_;
+    std::mutex closing_mutex_;
+    bool closed_ = false;  // guarded by closing_mutex_
 };
 
 }  // namespace tarvo::client

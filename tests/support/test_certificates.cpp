@@ -1,11 +1,11 @@
-#include "test_certificates.hpp"
+#include "support/test_certificates.hpp"
 
 #include <fmt/format.h>
 
 #include <chrono>
 #include <fstream>
 
-#include "child_process.hpp"
+#include "support/child_process.hpp"
 
 namespace tarvo::test {
 namespace {

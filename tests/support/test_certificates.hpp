@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "ws_test_server.hpp"
+#include "support/ws_test_server.hpp"
 
 namespace tarvo::test {
 

@@ -1,4 +1,4 @@
-#include "ws_test_server.hpp"
+#include "support/ws_test_server.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>

@@ -1,0 +1,118 @@
+#include "client/session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "client/consent.hpp"
+#include "client/incoming_file.hpp"
+#include "support/client_fixture.hpp"
+
+namespace tarvo::client {
+namespace {
+
+using test::ClientFixture;
+
+const std::vector<MonitorInfo> kTwoMonitors{{"RIGHT", 1920, 0, 1280, 1024, true}, {"LEFT", 0, 0, 1920, 1080, false}};
+
+OverlayCmd place(const MonitorInfo& m) { return OverlayCmd{OverlayCmd::Place{m.x, m.y, m.width, m.height}}; }
+
+class Session : public ClientFixture {};
+
+TEST_F(Session, StartResetsTheSessionFieldsPlacesTheOverlayAndStartsCapture) {
+    services_->set_monitors(kTwoMonitors);
+    services_->set_clipboard("antes");
+    shared_->selected_monitor = 1;
+    shared_->frames_in_flight = 2;
+    shared_->keyframe_requested = false;
+
+    start_session(shared_, services_ptr_);
+
+    EXPECT_TRUE(shared_->session_active);
+    EXPECT_EQ(shared_->session_generation, 1u);
+    EXPECT_EQ(shared_->selected_monitor, 0u);
+    EXPECT_EQ(shared_->frames_in_flight, 0u);
+    EXPECT_TRUE(shared_->keyframe_requested);
+    EXPECT_EQ(shared_->last_clipboard, "antes");
+    EXPECT_EQ(overlay_commands(), std::vector{place(kTwoMonitors[0])});
+    EXPECT_EQ(services_->calls(), std::vector<std::string>{"capture 1"});
+    EXPECT_EQ(status_text(*shared_), kSessionActiveText);
+}
+
+TEST_F(Session, SecondStartChangesNothing) {
+    services_->set_monitors(kTwoMonitors);
+    start_session(shared_, services_ptr_);
+    overlay_commands();
+    set_status_str(*shared_, "arquivo");
+
+    start_session(shared_, services_ptr_);
+
+    EXPECT_EQ(shared_->session_generation, 1u);
+    EXPECT_TRUE(overlay_commands().empty());
+    EXPECT_EQ(services_->calls(), std::vector<std::string>{"capture 1"});
+    EXPECT_EQ(status_text(*shared_), "arquivo");
+}
+
+TEST_F(Session, WithoutMonitorsStartsWithoutPlacingTheOverlay) {
+    start_session(shared_, services_ptr_);
+    EXPECT_TRUE(overlay_commands().empty());
+    EXPECT_EQ(services_->calls(), std::vector<std::string>{"capture 1"});
+}
+
+TEST_F(Session, EndHidesReleasesClosesFilesAndRaisesTheGeneration) {
+    start_session(shared_, services_ptr_);
+    overlay_commands();
+    services_->clear_calls();
+    start_incoming_file(*shared_, 7, "meio.txt");
+    const Bytes part{'a', 'b'};
+    append_incoming_chunk(*shared_, 7, part);
+
+    end_session(shared_, "fim", services_ptr_);
+
+    EXPECT_FALSE(shared_->session_active);
+    EXPECT_EQ(shared_->session_generation, 2u);
+    EXPECT_EQ(overlay_commands(), std::vector{OverlayCmd{OverlayCmd::Hide{}}});
+    EXPECT_EQ(services_->calls(), std::vector<std::string>{"release"});
+    EXPECT_TRUE(shared_->incoming_files.empty());
+    EXPECT_EQ(std::filesystem::file_size(received_files_folder() / "meio.txt"), 2u);  // kept as written
+    EXPECT_EQ(status_text(*shared_), "fim");
+}
+
+TEST_F(Session, EndWithoutSessionOnlySetsTheStatus) {
+    end_session(shared_, kConnectionLostText, services_ptr_);
+    EXPECT_EQ(shared_->session_generation, 0u);
+    EXPECT_TRUE(overlay_commands().empty());
+    EXPECT_TRUE(services_->calls().empty());
+    EXPECT_EQ(status_text(*shared_), kConnectionLostText);
+}
+
+TEST_F(Session, UserEndForgetsTheConsentEvenWithoutAConnection) {
+    save_consent(shared_->server_url);
+    start_session(shared_, services_ptr_);
+
+    user_end_session(shared_, services_ptr_);
+
+    EXPECT_FALSE(shared_->session_active);
+    EXPECT_FALSE(std::filesystem::exists(*consent_file_path()));
+    EXPECT_EQ(status_text(*shared_), kUserEndedText);
+}
+
+TEST_F(Session, UserEndWithoutSessionKeepsTheConsent) {
+    save_consent(shared_->server_url);
+    set_status_str(*shared_, "esperando");
+    user_end_session(shared_, services_ptr_);
+    EXPECT_TRUE(check_consent(shared_->server_url).valid);
+    EXPECT_EQ(status_text(*shared_), "esperando");
+}
+
+TEST_F(Session, OverlayGoesToMonitorZeroForASelectionOutOfRange) {
+    services_->set_monitors(kTwoMonitors);
+    shared_->selected_monitor = 1;
+    place_overlay_on_selected_monitor(shared_, services_ptr_);
+    shared_->selected_monitor = 2;
+    place_overlay_on_selected_monitor(shared_, services_ptr_);
+    EXPECT_EQ(overlay_commands(), (std::vector{place(kTwoMonitors[1]), place(kTwoMonitors[0])}));
+}
+
+}  // namespace
+}  // namespace tarvo::client

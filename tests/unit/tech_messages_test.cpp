@@ -1,0 +1,280 @@
+#include "client/tech_messages.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "client/consent.hpp"
+#include "client/incoming_file.hpp"
+#include "client/session.hpp"
+#include "support/client_fixture.hpp"
+#include "support/wait.hpp"
+
+namespace tarvo::client {
+namespace {
+
+using namespace std::chrono_literals;
+using test::wait_until;
+
+const std::vector<MonitorInfo> kTwoMonitors{{"PRIMARY", -1920, 0, 1920, 1080, true}, {"OTHER", 0, 0, 1280, 1024, false}};
+
+TechMsg file_start(std::uint64_t id, std::string name) { return TechMsg{TechMsg::FileStart{id, std::move(name), 0}}; }
+TechMsg file_chunk(std::uint64_t id, std::string data) {
+    return TechMsg{TechMsg::FileChunk{id, Bytes(data.begin(), data.end())}};
+}
+TechMsg file_end(std::uint64_t id) { return TechMsg{TechMsg::FileEnd{id}}; }
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Shape a_shape() { return Shape{42, ShapeKind::Arrow, {255, 0, 0, 255}, 3.0f, {{0.1f, 0.2f}, {0.3f, 0.4f}}, true, false}; }
+
+class TechMessages : public test::ClientFixture {
+protected:
+    void handle(TechMsg msg) { handle_tech_msg(shared_, std::move(msg), services_ptr_); }
+    void begin_session() {
+        start_session(shared_, services_ptr_);
+        overlay_commands();
+        services_->clear_calls();
+    }
+};
+
+// Each variant that needs a session, with what the client does with it during one.
+struct ArmCase {
+    const char* label;
+    TechMsg msg;
+    std::vector<std::string> calls;
+    std::vector<OverlayCmd> overlay;
+};
+
+std::vector<ArmCase> session_arms() {
+    return {
+        {"select monitor", TechMsg{TechMsg::SelectMonitor{1}}, {}, {OverlayCmd{OverlayCmd::Place{0, 0, 1280, 1024}}}},
+        {"keyframe", TechMsg{TechMsg::RequestKeyframe{}}, {}, {}},
+        {"mouse move", TechMsg{TechMsg::MouseMove{10, 20}}, {"move -1910 20"}, {}},
+        {"mouse button", TechMsg{TechMsg::MouseButton{MouseButton::Right, true}}, {"button 1 down"}, {}},
+        {"wheel", TechMsg{TechMsg::MouseWheel{-120, true}}, {"wheel -120 h"}, {}},
+        {"key", TechMsg{TechMsg::Key{65, false}}, {"key 65 up"}, {}},
+        {"text", TechMsg{TechMsg::Text{"olá"}}, {"text olá"}, {}},
+        {"draw", TechMsg{TechMsg::Draw{a_shape()}}, {}, {OverlayCmd{OverlayCmd::Upsert{a_shape()}}}},
+        {"clear", TechMsg{TechMsg::ClearDrawings{}}, {}, {OverlayCmd{OverlayCmd::Clear{}}}},
+        {"clipboard", TechMsg{TechMsg::Clipboard{"copiado"}}, {"clipboard copiado"}, {}},
+        {"file start", file_start(1, "a.txt"), {}, {}},
+        {"file chunk", file_chunk(1, "x"), {}, {}},
+        {"file end", file_end(1), {}, {}},
+    };
+}
+
+TEST_F(TechMessages, WithoutSessionOnlyRequestEndAndAckAreLookedAt) {
+    services_->set_monitors(kTwoMonitors);
+    shared_->keyframe_requested = false;
+    set_status_str(*shared_, "esperando");
+    for (auto& arm : session_arms()) handle(arm.msg);
+    handle(TechMsg{TechMsg::EndSession{}});
+
+    EXPECT_TRUE(services_->calls().empty());
+    EXPECT_TRUE(overlay_commands().empty());
+    EXPECT_EQ(status_text(*shared_), "esperando");
+    EXPECT_EQ(shared_->selected_monitor, 0u);
+    EXPECT_FALSE(shared_->keyframe_requested);
+    EXPECT_EQ(shared_->last_clipboard, "");
+    EXPECT_FALSE(std::filesystem::exists(received_files_folder()));
+    EXPECT_EQ(shared_->session_generation, 0u);
+}
+
+TEST_F(TechMessages, DuringSessionEveryArmActs) {
+    services_->set_monitors(kTwoMonitors);
+    for (auto& arm : session_arms()) {
+        begin_session();
+        shared_->keyframe_requested = false;
+        handle(arm.msg);
+        EXPECT_EQ(services_->calls(), arm.calls) << arm.label;
+        EXPECT_EQ(overlay_commands(), arm.overlay) << arm.label;
+        end_session(shared_, "", services_ptr_);
+        overlay_commands();
+    }
+}
+
+TEST_F(TechMessages, SelectMonitorAndKeyframeRequestAKeyframe) {
+    begin_session();
+    for (auto msg : {TechMsg{TechMsg::SelectMonitor{7}}, TechMsg{TechMsg::RequestKeyframe{}}}) {
+        shared_->keyframe_requested = false;
+        handle(msg);
+        EXPECT_TRUE(shared_->keyframe_requested);
+    }
+    EXPECT_EQ(shared_->selected_monitor, 7u);  // stored unchecked
+}
+
+TEST_F(TechMessages, FrameAckLowersTheCountNeverBelowZero) {
+    handle(TechMsg{TechMsg::FrameAck{9}});
+    EXPECT_EQ(shared_->frames_in_flight, 0u);
+    shared_->frames_in_flight = 2;
+    handle(TechMsg{TechMsg::FrameAck{1}});  // also without a session
+    EXPECT_EQ(shared_->frames_in_flight, 1u);
+    begin_session();
+    shared_->frames_in_flight = 2;
+    handle(TechMsg{TechMsg::FrameAck{5}});
+    EXPECT_EQ(shared_->frames_in_flight, 1u);
+}
+
+TEST_F(TechMessages, PointerIsClampedToTheSelectedMonitor) {
+    services_->set_monitors(kTwoMonitors);
+    begin_session();
+    handle(TechMsg{TechMsg::MouseMove{-50, 10'000}});
+    shared_->selected_monitor = 1;
+    handle(TechMsg{TechMsg::MouseMove{5'000, -3}});
+    shared_->selected_monitor = 7;  // out of range: monitor 0
+    handle(TechMsg{TechMsg::MouseMove{100, 200}});
+    EXPECT_EQ(services_->calls(), (std::vector<std::string>{"move -1920 1079", "move 1279 0", "move -1820 200"}));
+}
+
+TEST_F(TechMessages, PointerMoveWithoutMonitorsIsIgnored) {
+    begin_session();
+    handle(TechMsg{TechMsg::MouseMove{1, 1}});
+    EXPECT_TRUE(services_->calls().empty());
+}
+
+TEST_F(TechMessages, ReceivedClipboardTextIsRememberedBeforeItIsSet) {
+    begin_session();
+    handle(TechMsg{TechMsg::Clipboard{"do técnico"}});
+    EXPECT_EQ(shared_->last_clipboard, "do técnico");
+}
+
+TEST_F(TechMessages, TechnicianEndKeepsConsentAndTellsTheTimeLeft) {
+    begin_session();
+    handle(TechMsg{TechMsg::EndSession{}});
+    EXPECT_FALSE(shared_->session_active);
+    EXPECT_EQ(status_text(*shared_), "Sessão encerrada pelo técnico.");
+
+    save_consent(shared_->server_url);
+    begin_session();
+    handle(TechMsg{TechMsg::EndSession{}});
+    EXPECT_EQ(status_text(*shared_), "Sessão encerrada pelo técnico. Acesso liberado sem confirmação por mais 24h00.");
+    EXPECT_TRUE(check_consent(shared_->server_url).valid);
+}
+
+TEST_F(TechMessages, RequestWithoutConsentAsksNamingTheTechnicianAndYesStartsAndRecords) {
+    handle(TechMsg{TechMsg::RequestSession{"Ana Suporte"}});
+    ASSERT_TRUE(services_->wait_for_questions(1, 10s));
+    EXPECT_TRUE(shared_->prompt_open);
+    EXPECT_EQ(services_->questions()[0], "Tarvo|" + consent_question("Ana Suporte"));
+
+    services_->answer(true);
+    ASSERT_TRUE(wait_until([&] { return shared_->session_active.load(); }, 10s));
+    EXPECT_TRUE(wait_until([&] { return status_text(*shared_) == kSessionActiveText; }, 10s));
+    EXPECT_FALSE(shared_->prompt_open);
+    EXPECT_TRUE(check_consent(shared_->server_url).valid);
+}
+
+TEST_F(TechMessages, NoIsARefusal) {
+    handle(TechMsg{TechMsg::RequestSession{"Ana"}});
+    ASSERT_TRUE(services_->wait_for_questions(1, 10s));
+    services_->answer(false);
+    ASSERT_TRUE(wait_until([&] { return status_text(*shared_) == kRefusedText; }, 10s));
+    EXPECT_FALSE(shared_->session_active);
+    EXPECT_FALSE(shared_->prompt_open);
+    EXPECT_FALSE(check_consent(shared_->server_url).valid);
+}
+
+TEST_F(TechMessages, RequestWithConsentAcceptsWithoutAskingAndKeepsTheRecord) {
+    const std::string record = fmt::format("{}\n{}\n", shared_->server_url, unix_now_secs() - 1'000);
+    std::filesystem::create_directories(consent_file_path()->parent_path());
+    std::ofstream(*consent_file_path(), std::ios::binary) << record;
+
+    handle(TechMsg{TechMsg::RequestSession{"Ana"}});
+    ASSERT_TRUE(wait_until([&] { return shared_->session_active.load(); }, 10s));
+    EXPECT_TRUE(services_->questions().empty());
+    EXPECT_TRUE(wait_until([&] { return !shared_->prompt_open; }, 10s));
+    EXPECT_EQ(read_file(*consent_file_path()), record);  // an automatic acceptance does not renew it
+}
+
+TEST_F(TechMessages, FurtherRequestsWhileTheQuestionIsOpenAreDropped) {
+    handle(TechMsg{TechMsg::RequestSession{"Ana"}});
+    ASSERT_TRUE(services_->wait_for_questions(1, 10s));
+    handle(TechMsg{TechMsg::RequestSession{"Ana"}});
+    // The technician withdraws while the question is open: nothing to end, the question stays.
+    handle(TechMsg{TechMsg::EndSession{}});
+    EXPECT_FALSE(services_->wait_for_questions(2, 300ms));
+    EXPECT_TRUE(shared_->prompt_open);
+
+    services_->answer(true);  // a late Yes still records and starts
+    ASSERT_TRUE(wait_until([&] { return shared_->session_active.load(); }, 10s));
+    EXPECT_TRUE(check_consent(shared_->server_url).valid);
+}
+
+TEST_F(TechMessages, RequestDuringSessionIsDropped) {
+    begin_session();
+    handle(TechMsg{TechMsg::RequestSession{"Ana"}});
+    EXPECT_FALSE(shared_->prompt_open);
+    EXPECT_FALSE(services_->wait_for_questions(1, 200ms));
+    EXPECT_EQ(shared_->session_generation, 1u);
+}
+
+TEST_F(TechMessages, ReceivedFilesGetSafeFreeNamesAndTheirStatus) {
+    begin_session();
+    const auto folder = received_files_folder();
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "relatório.pdf") << "antigo";
+
+    handle(file_start(5, "relatório.pdf"));
+    EXPECT_EQ(status_text(*shared_), "Recebendo arquivo: relatório.pdf");
+    handle(file_chunk(5, "novo "));
+    handle(file_chunk(5, "conteúdo"));
+    handle(file_end(5));
+    EXPECT_EQ(status_text(*shared_),
+              "Arquivo recebido: relatório (1).pdf (pasta \"Tarvo Recebidos\" na Área de Trabalho)");
+    EXPECT_EQ(read_file(folder / "relatório (1).pdf"), "novo conteúdo");
+    EXPECT_EQ(read_file(folder / "relatório.pdf"), "antigo");
+}
+
+TEST_F(TechMessages, HostileFileNamesStayInsideTheFolder) {
+    begin_session();
+    const auto folder = received_files_folder();
+    for (const char* hostile : {"../../fora.txt", "C:\\Windows\\fora.txt", "/etc/fora.txt", "..", "a/../../b.txt"}) {
+        handle(file_start(1, hostile));
+        handle(file_chunk(1, "x"));
+        handle(file_end(1));
+    }
+    std::size_t inside = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(test::process_home().root())) {
+        if (!entry.is_regular_file() || entry.path().filename().string().find("fora") == std::string::npos) continue;
+        EXPECT_EQ(entry.path().parent_path(), folder);
+        ++inside;
+    }
+    EXPECT_EQ(inside, 3u);
+}
+
+TEST_F(TechMessages, UnknownTransferIdsAndLateChunksAreIgnored) {
+    begin_session();
+    set_status_str(*shared_, "antes");
+    handle(file_chunk(99, "x"));
+    handle(file_end(99));
+    EXPECT_EQ(status_text(*shared_), "antes");
+
+    handle(file_start(3, "parcial.bin"));
+    handle(file_chunk(3, "ab"));
+    end_session(shared_, "fim", services_ptr_);
+    handle(file_chunk(3, "cd"));
+    handle(file_end(3));
+    EXPECT_EQ(read_file(received_files_folder() / "parcial.bin"), "ab");
+    EXPECT_EQ(status_text(*shared_), "fim");
+}
+
+TEST_F(TechMessages, RestartedTransferIdClosesTheFirstFile) {
+    begin_session();
+    handle(file_start(4, "um.txt"));
+    handle(file_chunk(4, "1"));
+    handle(file_start(4, "dois.txt"));
+    handle(file_chunk(4, "2"));
+    handle(file_end(4));
+    EXPECT_EQ(read_file(received_files_folder() / "um.txt"), "1");
+    EXPECT_EQ(read_file(received_files_folder() / "dois.txt"), "2");
+}
+
+}  // namespace
+}  // namespace tarvo::client
