@@ -11,6 +11,7 @@
 
 #include "client/overlay/overlay_state.hpp"
 #include "client/overlay/overlay_thread.hpp"
+#include "platform/capture.hpp"
 #include "platform/linux/capture_exclusion.hpp"
 #include "platform/overlay_surface.hpp"
 #include "support/wait.hpp"
@@ -81,6 +82,20 @@ TEST_F(OverlayXvfbTest, DrawingShowsOnScreenAndClicksReachTheWindowBelow) {
     // Transparent parts show the window below unchanged.
     EXPECT_EQ(screen.at(400, 250), below.pattern_at(300, 150));
 
+
+    // The client's own grab of the same area leaves the overlay out: the window below shows
+    // (away from the screen centre, where the grab draws the pointer).
+    const auto capturer = platform::create_screen_capturer({200, 150, 400, 300});
+    ASSERT_NE(capturer, nullptr);
+    const auto grab = capturer->grab();
+    ASSERT_TRUE(grab.has_value());
+    const auto grabbed_at = [&](int x, int y) {
+        const std::size_t at = (static_cast<std::size_t>(y - 150) * 400 + static_cast<std::size_t>(x - 200)) * 4;
+        return Rgb{(*grab)[at + 2], (*grab)[at + 1], (*grab)[at]};
+    };
+    for (const auto& [x, y] : {std::pair{460, 300}, std::pair{350, 298}, std::pair{400, 151}, std::pair{201, 250}}) {
+        EXPECT_EQ(grabbed_at(x, y), below.pattern_at(x - 100, y - 100)) << x << "," << y;
+    }
 
     below.clear_received();
     ASSERT_TRUE(test::click_at(display(), 450, 300));  // not the screen centre: the pointer starts there
