@@ -7,6 +7,7 @@
 #include "client/client_shared.hpp"
 #include "client/connection.hpp"
 #include "client/overlay/overlay_thread.hpp"
+#include "client/window/client_window.hpp"
 #include "detached_thread.hpp"
 
 namespace tarvo::client {
@@ -19,6 +20,8 @@ void client_main(std::string server_url) {
     shared->server_url = server_url;
 
     spawn_detached([url = std::move(server_url), shared] { network_thread(url, shared); });
+
+    run_client_window(shared);
 
     if (shared->session_active.load()) {
         send_client_msg(*shared, ClientMsg{ClientMsg::SessionEnded{}});

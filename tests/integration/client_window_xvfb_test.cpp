@@ -1,0 +1,171 @@
+// The client window on a real X server: its size at two DPI settings, what it shows, the two
+// buttons following the session, a wake-up from another thread, and closing it.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "client/window/client_window.hpp"
+#include "platform/client_window_wake.hpp"
+#include "support/wait.hpp"
+#include "support/x_probe.hpp"
+#include "support/xvfb.hpp"
+
+#include <X11/Xlib.h>  // after gtest: it defines None
+
+namespace tarvo::client {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PixelRect;
+
+// What a window manager does for the close box.
+void request_close(const std::string& display, unsigned long window) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &event);
+    XCloseDisplay(d);
+}
+
+struct RecordedActions {
+    std::atomic<int> end_calls{0};
+    std::atomic<int> dialogs{0};
+    std::mutex mutex;
+    std::vector<std::filesystem::path> sent;
+
+    ClientWindowActions actions() {
+        return {[this](const ClientSharedPtr&) { ++end_calls; },
+                [this]() -> std::optional<std::filesystem::path> {
+                    ++dialogs;
+                    return std::filesystem::path("/tmp/relatorio.pdf");
+                },
+                [this](const ClientSharedPtr&, std::filesystem::path file) {
+                    std::lock_guard lock(mutex);
+                    sent.push_back(std::move(file));
+                }};
+    }
+    std::size_t sent_count() {
+        std::lock_guard lock(mutex);
+        return sent.size();
+    }
+};
+
+class ClientWindowXvfbTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { xvfb_ = new test::Xvfb(); }
+    static void TearDownTestSuite() {
+        delete xvfb_;
+        xvfb_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(xvfb_->ok());
+        shared_->attendance_id = "123 456 789";
+    }
+    static const std::string& display() { return xvfb_->display(); }
+
+    // GTK stays on the thread that first used it, so the window always runs on the test's own
+    // thread and `drive` runs beside it; the window is closed once `drive` has finished.
+    void run_window(const std::function<void(const test::XWindowInfo&)>& drive) {
+        std::atomic<bool> closed{false};
+        std::thread driver([&] {
+            const auto window =
+                test::wait_for_window(display(), test::viewable(test::with_class("TarvoCliente")), 10s);
+            EXPECT_TRUE(window.has_value());
+            if (window) {
+                drive(*window);
+                request_close(display(), window->id);
+            }
+            EXPECT_TRUE(test::wait_until([&] { return closed.load(); }, 10s));
+        });
+        run_client_window(shared_, recorded_.actions());
+        closed = true;
+        driver.join();
+    }
+
+    void set_session(bool active, const std::string& status) {
+        {
+            std::lock_guard lock(shared_->status_mutex);
+            shared_->status = status;
+        }
+        shared_->session_active = active;
+        platform::wake_client_window();
+    }
+
+    static test::Xvfb* xvfb_;
+    ClientSharedPtr shared_ = std::make_shared<ClientShared>();
+    RecordedActions recorded_;
+};
+test::Xvfb* ClientWindowXvfbTest::xvfb_ = nullptr;
+
+TEST_F(ClientWindowXvfbTest, ShowsTheIdAndFollowsTheSession) {
+    run_window([&](const test::XWindowInfo& window) {
+        EXPECT_EQ(window.name, "Tarvo");
+        EXPECT_EQ(window.rect.width, 380);
+        EXPECT_EQ(window.rect.height, 250);
+        std::this_thread::sleep_for(300ms);  // first paint
+        const PixelRect status{window.rect.x + 20, window.rect.y + 126, 340, 40};
+        const int end_x = window.rect.x + 230 + 65;
+        const int send_x = window.rect.x + 20 + 100;
+        const int buttons_y = window.rect.y + 186 + 18;
+        const test::RgbImage before = test::grab_screen(display());
+        before.crop({window.rect.x, window.rect.y, 380, 250}).save_png(::testing::TempDir() + "client_window.png");
+        // The ID in orange, the rest dark grey on white.
+        EXPECT_GT(test::count_colour(before, {window.rect.x + 20, window.rect.y + 42, 340, 48}, {255, 120, 0}, 30), 100);
+        EXPECT_GT(test::count_colour(before, {window.rect.x + 20, window.rect.y + 18, 340, 22}, {48, 48, 48}, 30), 20);
+        EXPECT_GT(test::count_colour(before, {window.rect.x, window.rect.y, 380, 16}, {255, 255, 255}, 0), 5000);
+
+        // Without a session both buttons are disabled.
+        test::click_at(display(), end_x, buttons_y);
+        test::click_at(display(), send_x, buttons_y);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(recorded_.end_calls, 0);
+        EXPECT_EQ(recorded_.dialogs, 0);
+
+        // A status change from another thread shows up and enables both buttons.
+        set_session(true, "Sessão ativa com o técnico.");
+        EXPECT_TRUE(test::wait_until(
+            [&] {
+                return test::mean_abs_difference(before.crop(status), test::grab_screen(display(), status)) > 1.0;
+            },
+            5s));
+        test::grab_screen(display(), PixelRect{window.rect.x, window.rect.y, 380, 250})
+            .save_png(::testing::TempDir() + "client_window_session.png");
+        test::click_at(display(), end_x, buttons_y);
+        EXPECT_TRUE(test::wait_until([&] { return recorded_.end_calls == 1; }, 5s));
+        test::click_at(display(), send_x, buttons_y);
+        EXPECT_TRUE(test::wait_until([&] { return recorded_.sent_count() == 1; }, 5s));
+        EXPECT_EQ(recorded_.dialogs, 1);
+
+        // The session ended but the window has not been told yet: a click opens no dialog.
+        shared_->session_active = false;
+        test::click_at(display(), send_x + 10, buttons_y);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(recorded_.dialogs, 1);
+    });
+    EXPECT_EQ(recorded_.sent.front(), std::filesystem::path("/tmp/relatorio.pdf"));
+}
+
+// Runs last: it changes the display's DPI setting.
+TEST_F(ClientWindowXvfbTest, ScalesWithTheDisplayDpi) {
+    ASSERT_EQ(xvfb_->run("echo 'Xft.dpi: 144' | xrdb -nocpp -merge"), 0);
+    run_window([&](const test::XWindowInfo& window) {
+        EXPECT_EQ(window.rect.width, 570);
+        EXPECT_EQ(window.rect.height, 375);
+        std::this_thread::sleep_for(300ms);
+        test::grab_screen(display(), PixelRect{window.rect.x, window.rect.y, 570, 375})
+            .save_png(::testing::TempDir() + "client_window_144dpi.png");
+    });
+}
+
+}  // namespace
+}  // namespace tarvo::client
