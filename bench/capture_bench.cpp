@@ -1,8 +1,9 @@
 // The real X11 grab of a 1920x1080 monitor on a private Xvfb showing a desktop-like picture:
-// MIT-SHM against a plain GetImage, and the grab rebuilt without an overlay window.
+// MIT-SHM against a plain GetImage, the grab rebuilt without an overlay window, and the monitor list.
 
 #include <benchmark/benchmark.h>
 
+#include "client/capture/monitors.hpp"
 #include "desktop_picture.hpp"
 #include "platform/linux/capture_exclusion.hpp"
 #include "platform/linux/x11_capture.hpp"
@@ -73,6 +74,13 @@ void BM_GrabWithoutOverlay(benchmark::State& state) {
     platform::x11::set_capture_excluded_window(0);
 }
 BENCHMARK(BM_GrabWithoutOverlay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every pointer move of the technician lists the monitors afresh.
+void BM_ListMonitors(benchmark::State& state) {
+    desktop();
+    for (auto _ : state) benchmark::DoNotOptimize(client::list_monitors());
+}
+BENCHMARK(BM_ListMonitors)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
