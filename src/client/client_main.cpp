@@ -5,6 +5,7 @@
 
 #include "client/attendance_id.hpp"
 #include "client/client_shared.hpp"
+#include "client/clipboard_sync.hpp"
 #include "client/connection.hpp"
 #include "client/overlay/overlay_thread.hpp"
 #include "client/window/client_window.hpp"
@@ -20,6 +21,7 @@ void client_main(std::string server_url) {
     shared->server_url = server_url;
 
     spawn_detached([url = std::move(server_url), shared] { network_thread(url, shared); });
+    spawn_detached([shared] { clipboard_thread(shared); });
 
     run_client_window(shared);
 

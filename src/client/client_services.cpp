@@ -2,8 +2,10 @@
 
 #include "client/capture/capture_loop.hpp"
 #include "client/capture/monitors.hpp"
+#include "client/clipboard_sync.hpp"
 #include "client/input/input_injection.hpp"
 #include "detached_thread.hpp"
+#include "platform/clipboard.hpp"
 #include "platform/dialogs.hpp"
 
 namespace tarvo::client {
@@ -21,8 +23,8 @@ public:
     void inject_key(std::uint16_t vk, bool down) override { client::inject_key(vk, down); }
     void inject_text(std::string_view text) override { client::inject_text(text); }
     void release_all_input() override { client::release_all_input(); }
-    std::string read_clipboard_text() override { return {}; }
-    void set_clipboard_text(std::string_view) override {}
+    std::string read_clipboard_text() override { return platform::read_clipboard_text().value_or(std::string()); }
+    void set_clipboard_text(std::string_view text) override { client::set_clipboard_text(text); }
     bool ask_yes_no(const std::string& caption, const std::string& text) override {
         return platform::ask_yes_no(caption, text);
     }

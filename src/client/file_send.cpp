@@ -1,9 +1,6 @@
 #include "client/file_send.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-#include <system_error>
-#include <thread>
+#include "detached_thread.hpp"
 
 namespace tarvo::client {
 
@@ -17,12 +14,9 @@ FileSendPorts ports_of(ClientShared& shared) {
 }  // namespace
 
 void spawn_send_file_thread(ClientSharedPtr shared, std::filesystem::path path) {
-    try {
-        std::thread(file_send_thread, std::move(shared), std::move(path)).detach();
-    } catch (const std::system_error&) {
-        std::fputs("failed to spawn thread\n", stderr);
-        std::abort();
-    }
+    spawn_detached([shared = std::move(shared), path = std::move(path)]() mutable {
+        file_send_thread(std::move(shared), std::move(path));
+    });
 }
 
 void file_send_thread(ClientSharedPtr shared, std::filesystem::path path) {
