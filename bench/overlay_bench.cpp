@@ -20,7 +20,8 @@ std::vector<Shape> sample_drawing(int strokes) {
         pen.width = i % 2 == 0 ? 4.0f : 18.0f;
         for (int p = 0; p < 200; ++p) {
             const float t = static_cast<float>(p) / 200.0f;
-            pen.points.push_back({0.1f + 0.8f * t, 0.2f + 0.05f * static_cast<float>(i) + 0.05f * std::sin(t * 20.0f)});
+            pen.points.push_back(
+                {0.1f + 0.8f * t, 0.2f + 0.05f * static_cast<float>(i) + 0.05f * std::sin(t * 20.0f)});
         }
         shapes.push_back(std::move(pen));
     }

@@ -14,11 +14,11 @@ namespace tarvo::platform {
 struct WindowControlSpec {
     enum class Kind { Label, Button };
     Kind kind = Kind::Label;
-    std::string text;  // UTF-8
+    std::string text;                         // UTF-8
     int x = 0, y = 0, width = 0, height = 0;  // pixels of the client area
-    int font_height = 12;   // pixels
-    int font_weight = 400;  // 400 regular, 700 bold
-    std::uint32_t text_rgb = 0;  // labels only; buttons keep the toolkit's look
+    int font_height = 12;                     // pixels
+    int font_weight = 400;                    // 400 regular, 700 bold
+    std::uint32_t text_rgb = 0;               // labels only; buttons keep the toolkit's look
 };
 
 struct WindowSpec {

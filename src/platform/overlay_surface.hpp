@@ -30,7 +30,8 @@ public:
 
     // Shows premultiplied pixels (bytes B, G, R, A) of rect.width x rect.height with `stride`
     // bytes per row at rect's desktop position. Failures are ignored.
-    virtual void present(const DesktopRect& rect, std::span<const std::uint8_t> pixels, std::size_t stride) = 0;
+    virtual void present(const DesktopRect& rect, std::span<const std::uint8_t> pixels,
+                         std::size_t stride) = 0;
 };
 
 // Nothing when no window can be made (no display, no 32-bit visual).

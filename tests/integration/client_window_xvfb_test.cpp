@@ -10,9 +10,10 @@
 
 #include "client/window/client_window.hpp"
 #include "platform/client_window_wake.hpp"
+#include "support/gui_library_leaks.hpp"
 #include "support/wait.hpp"
 #include "support/x_probe.hpp"
-#include "support/xvfb.hpp"
+#include "support/xvfb_suite.hpp"
 
 #include <X11/Xlib.h>  // after gtest: it defines None
 
@@ -60,18 +61,12 @@ struct RecordedActions {
     }
 };
 
-class ClientWindowXvfbTest : public ::testing::Test {
+class ClientWindowXvfbTest : public test::XvfbSuite {
 protected:
-    static void SetUpTestSuite() { xvfb_ = new test::Xvfb(); }
-    static void TearDownTestSuite() {
-        delete xvfb_;
-        xvfb_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(xvfb_->ok());
+        XvfbSuite::SetUp();
         shared_->attendance_id = "123 456 789";
     }
-    static const std::string& display() { return xvfb_->display(); }
 
     // GTK stays on the thread that first used it, so the window always runs on the test's own
     // thread and `drive` runs beside it; the window is closed once `drive` has finished.
@@ -101,11 +96,9 @@ protected:
         platform::wake_client_window();
     }
 
-    static test::Xvfb* xvfb_;
     ClientSharedPtr shared_ = std::make_shared<ClientShared>();
     RecordedActions recorded_;
 };
-test::Xvfb* ClientWindowXvfbTest::xvfb_ = nullptr;
 
 TEST_F(ClientWindowXvfbTest, ShowsTheIdAndFollowsTheSession) {
     run_window([&](const test::XWindowInfo& window) {
@@ -118,11 +111,17 @@ TEST_F(ClientWindowXvfbTest, ShowsTheIdAndFollowsTheSession) {
         const int send_x = window.rect.x + 20 + 100;
         const int buttons_y = window.rect.y + 186 + 18;
         const test::RgbImage before = test::grab_screen(display());
-        before.crop({window.rect.x, window.rect.y, 380, 250}).save_png(::testing::TempDir() + "client_window.png");
+        before.crop({window.rect.x, window.rect.y, 380, 250})
+            .save_png(::testing::TempDir() + "client_window.png");
         // The ID in orange, the rest dark grey on white.
-        EXPECT_GT(test::count_colour(before, {window.rect.x + 20, window.rect.y + 42, 340, 48}, {255, 120, 0}, 30), 100);
-        EXPECT_GT(test::count_colour(before, {window.rect.x + 20, window.rect.y + 18, 340, 22}, {48, 48, 48}, 30), 20);
-        EXPECT_GT(test::count_colour(before, {window.rect.x, window.rect.y, 380, 16}, {255, 255, 255}, 0), 5000);
+        EXPECT_GT(
+            test::count_colour(before, {window.rect.x + 20, window.rect.y + 42, 340, 48}, {255, 120, 0}, 30),
+            100);
+        EXPECT_GT(
+            test::count_colour(before, {window.rect.x + 20, window.rect.y + 18, 340, 22}, {48, 48, 48}, 30),
+            20);
+        EXPECT_GT(test::count_colour(before, {window.rect.x, window.rect.y, 380, 16}, {255, 255, 255}, 0),
+                  5000);
 
         // Without a session both buttons are disabled.
         test::click_at(display(), end_x, buttons_y);
@@ -135,7 +134,8 @@ TEST_F(ClientWindowXvfbTest, ShowsTheIdAndFollowsTheSession) {
         set_session(true, "Sessão ativa com o técnico.");
         EXPECT_TRUE(test::wait_until(
             [&] {
-                return test::mean_abs_difference(before.crop(status), test::grab_screen(display(), status)) > 1.0;
+                return test::mean_abs_difference(before.crop(status), test::grab_screen(display(), status)) >
+                       1.0;
             },
             5s));
         test::grab_screen(display(), PixelRect{window.rect.x, window.rect.y, 380, 250})
@@ -157,7 +157,7 @@ TEST_F(ClientWindowXvfbTest, ShowsTheIdAndFollowsTheSession) {
 
 // Runs last: it changes the display's DPI setting.
 TEST_F(ClientWindowXvfbTest, ScalesWithTheDisplayDpi) {
-    ASSERT_EQ(xvfb_->run("echo 'Xft.dpi: 144' | xrdb -nocpp -merge"), 0);
+    ASSERT_EQ(xvfb().run("echo 'Xft.dpi: 144' | xrdb -nocpp -merge"), 0);
     run_window([&](const test::XWindowInfo& window) {
         EXPECT_EQ(window.rect.width, 570);
         EXPECT_EQ(window.rect.height, 375);

@@ -2,8 +2,8 @@
 // with no GTK loop (the technician's case) and from another thread while GTK's thread runs its
 // loop (the client's consent thread).
 
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <fstream>
@@ -13,27 +13,22 @@
 #include "platform/client_window_host.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/linux/gtk_thread.hpp"
+#include "support/gui_library_leaks.hpp"
 #include "support/wait.hpp"
 #include "support/x_probe.hpp"
-#include "support/xvfb.hpp"
+#include "support/xvfb_suite.hpp"
 
 namespace tarvo::platform {
 namespace {
 
 using namespace std::chrono_literals;
 
-class DialogsXvfbTest : public ::testing::Test {
+class DialogsXvfbTest : public test::XvfbSuite {
 protected:
     static void SetUpTestSuite() {
         setenv("GSETTINGS_BACKEND", "memory", 1);  // the file chooser saves its settings
-        xvfb_ = new test::Xvfb();
+        XvfbSuite::SetUpTestSuite();
     }
-    static void TearDownTestSuite() {
-        delete xvfb_;
-        xvfb_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(xvfb_->ok()); }
-    static const std::string& display() { return xvfb_->display(); }
 
     // Waits for the dialog titled `title`, gives it the keyboard and presses `keys`.
     static std::thread answer(const std::string& title, std::vector<std::string> keys,
@@ -50,10 +45,7 @@ protected:
             test::press_keys(display(), keys);
         });
     }
-
-    static test::Xvfb* xvfb_;
 };
-test::Xvfb* DialogsXvfbTest::xvfb_ = nullptr;
 
 // Runs first: with no GTK thread yet, the calling thread takes GTK and shows the dialog itself.
 TEST_F(DialogsXvfbTest, QuestionOnTheCallingThread) {
@@ -64,7 +56,8 @@ TEST_F(DialogsXvfbTest, QuestionOnTheCallingThread) {
     const Case cases[] = {{{"Return"}, true}, {{"Escape"}, false}, {{"Tab", "Return"}, false}};
     for (const Case& c : cases) {
         std::thread answering = answer("Tarvo", c.keys, c.expected ? "question.png" : "");
-        EXPECT_EQ(ask_yes_no("Tarvo", "Fulano quer acessar este computador.\n\nPermitir o acesso?"), c.expected)
+        EXPECT_EQ(ask_yes_no("Tarvo", "Fulano quer acessar este computador.\n\nPermitir o acesso?"),
+                  c.expected)
             << c.keys.front();
         answering.join();
         EXPECT_TRUE(test::wait_until(

@@ -17,7 +17,7 @@
 #include "support/wait.hpp"
 #include "support/x_probe.hpp"
 #include "support/x_test_window.hpp"
-#include "support/xvfb.hpp"
+#include "support/xvfb_suite.hpp"
 
 namespace tarvo::client {
 namespace {
@@ -38,19 +38,7 @@ OverlayCmd thick_line(std::uint64_t id, Rgba color) {
     return {OverlayCmd::Upsert{shape}};
 }
 
-class OverlayXvfbTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { xvfb_ = new test::Xvfb(test::XvfbOptions{800, 600, 24, {}}); }
-    static void TearDownTestSuite() {
-        delete xvfb_;
-        xvfb_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(xvfb_->ok()); }
-    const std::string& display() const { return xvfb_->display(); }
-
-    static test::Xvfb* xvfb_;
-};
-test::Xvfb* OverlayXvfbTest::xvfb_ = nullptr;
+class OverlayXvfbTest : public test::XvfbSuite {};
 
 TEST_F(OverlayXvfbTest, DrawingShowsOnScreenAndClicksReachTheWindowBelow) {
     test::XTestWindow below(display(), {100, 100, 600, 400});
@@ -61,7 +49,8 @@ TEST_F(OverlayXvfbTest, DrawingShowsOnScreenAndClicksReachTheWindowBelow) {
 
     // The overlay covers the test window's area: 400 x 300 at (200, 150).
     state.run_pass({{OverlayCmd::Place{200, 150, 400, 300}}, thick_line(1, {0, 0, 255, 255})});
-    const auto overlay = test::wait_for_window(display(), test::viewable(test::with_class("TarvoOverlay")), 5s);
+    const auto overlay =
+        test::wait_for_window(display(), test::viewable(test::with_class("TarvoOverlay")), 5s);
     ASSERT_TRUE(overlay.has_value());
     EXPECT_TRUE(overlay->override_redirect);
     EXPECT_EQ(overlay->rect.x, 200);
@@ -70,7 +59,10 @@ TEST_F(OverlayXvfbTest, DrawingShowsOnScreenAndClicksReachTheWindowBelow) {
 
     // The stroke runs across the middle of the overlay, from x 300 to 500 at y 300.
     test::RgbImage screen;
-    struct Save { test::RgbImage& s; ~Save(){ s.save_png(::testing::TempDir() + "overlay_on_screen.png"); } } save{screen};
+    struct Save {
+        test::RgbImage& s;
+        ~Save() { s.save_png(::testing::TempDir() + "overlay_on_screen.png"); }
+    } save{screen};
     ASSERT_TRUE(test::wait_until(
         [&] {
             surface->pump();
@@ -82,7 +74,6 @@ TEST_F(OverlayXvfbTest, DrawingShowsOnScreenAndClicksReachTheWindowBelow) {
     // Transparent parts show the window below unchanged.
     EXPECT_EQ(screen.at(400, 250), below.pattern_at(300, 150));
 
-
     // The client's own grab of the same area leaves the overlay out: the window below shows
     // (away from the screen centre, where the grab draws the pointer).
     const auto capturer = platform::create_screen_capturer({200, 150, 400, 300});
@@ -90,10 +81,12 @@ TEST_F(OverlayXvfbTest, DrawingShowsOnScreenAndClicksReachTheWindowBelow) {
     const auto grab = capturer->grab();
     ASSERT_TRUE(grab.has_value());
     const auto grabbed_at = [&](int x, int y) {
-        const std::size_t at = (static_cast<std::size_t>(y - 150) * 400 + static_cast<std::size_t>(x - 200)) * 4;
+        const std::size_t at =
+            (static_cast<std::size_t>(y - 150) * 400 + static_cast<std::size_t>(x - 200)) * 4;
         return Rgb{(*grab)[at + 2], (*grab)[at + 1], (*grab)[at]};
     };
-    for (const auto& [x, y] : {std::pair{460, 300}, std::pair{350, 298}, std::pair{400, 151}, std::pair{201, 250}}) {
+    for (const auto& [x, y] :
+         {std::pair{460, 300}, std::pair{350, 298}, std::pair{400, 151}, std::pair{201, 250}}) {
         EXPECT_EQ(grabbed_at(x, y), below.pattern_at(x - 100, y - 100)) << x << "," << y;
     }
 
@@ -123,7 +116,8 @@ TEST_F(OverlayXvfbTest, HalfTransparentStrokesStillShowWithoutACompositor) {
     EXPECT_TRUE(test::wait_until(
         [&] {
             surface->pump();
-            return test::count_colour(test::grab_screen(display()), {300, 296, 200, 8}, {0, 200, 0}, 8) == 1600;
+            return test::count_colour(test::grab_screen(display()), {300, 296, 200, 8}, {0, 200, 0}, 8) ==
+                   1600;
         },
         5s));
 }
@@ -131,17 +125,22 @@ TEST_F(OverlayXvfbTest, HalfTransparentStrokesStillShowWithoutACompositor) {
 TEST_F(OverlayXvfbTest, OverlayThreadFollowsTheQueue) {
     auto sender = spawn_overlay();
     sender->send({OverlayCmd::Place{10, 20, 300, 200}});
-    const auto overlay = test::wait_for_window(display(), test::viewable(test::with_class("TarvoOverlay")), 5s);
+    const auto overlay =
+        test::wait_for_window(display(), test::viewable(test::with_class("TarvoOverlay")), 5s);
     ASSERT_TRUE(overlay.has_value());
     EXPECT_EQ(overlay->rect.y, 20);
     EXPECT_TRUE(test::wait_until(
-        [&] { return test::count_colour(test::grab_screen(display()), {10, 20, 300, 3}, kFrame, 8) == 900; }, 5s));
+        [&] {
+            return test::count_colour(test::grab_screen(display()), {10, 20, 300, 3}, kFrame, 8) == 900;
+        },
+        5s));
     sender->send({OverlayCmd::Hide{}});
     EXPECT_TRUE(test::wait_until(
         [&] { return !test::find_window(display(), test::viewable(test::with_class("TarvoOverlay"))); }, 5s));
     // Without a sender the thread ends and takes its window with it.
     sender.reset();
-    EXPECT_TRUE(test::wait_until([&] { return !test::find_window(display(), test::with_class("TarvoOverlay")); }, 5s));
+    EXPECT_TRUE(test::wait_until(
+        [&] { return !test::find_window(display(), test::with_class("TarvoOverlay")); }, 5s));
     std::this_thread::sleep_for(100ms);  // its display connection closes right after
 }
 
@@ -175,7 +174,8 @@ TEST_F(CompositedOverlayXvfbTest, TranslucentStrokesBlendWithTheWindowBelow) {
     state.run_pass({{OverlayCmd::Place{0, 0, 640, 480}}, thick_line(1, {0, 0, 255, 100})});
     const Rgb under = below.pattern_at(320, 240);
     const auto blend = [](int src, int dst) { return (src * 100 + dst * 155) / 255; };
-    const Rgb expected{static_cast<std::uint8_t>(blend(0, under[0])), static_cast<std::uint8_t>(blend(0, under[1])),
+    const Rgb expected{static_cast<std::uint8_t>(blend(0, under[0])),
+                       static_cast<std::uint8_t>(blend(0, under[1])),
                        static_cast<std::uint8_t>(blend(255, under[2]))};
     test::RgbImage screen;
     EXPECT_TRUE(test::wait_until(

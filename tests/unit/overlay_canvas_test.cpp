@@ -54,9 +54,10 @@ TEST(FadedAlpha, RoundsHalfAwayFromZeroAndClamps) {
         float opacity;
         std::uint8_t expected;
     };
-    const Case cases[] = {{255, 0.5f, 128}, {255, 1.0f, 255}, {255, 0.0f, 0}, {100, 0.333f, 33},
-                          {1, 0.5f, 1},     {1, 0.49f, 0},    {200, 2.0f, 255},
-                          {200, std::numeric_limits<float>::quiet_NaN(), 0}};
+    const Case cases[] = {{255, 0.5f, 128}, {255, 1.0f, 255},
+                          {255, 0.0f, 0},   {100, 0.333f, 33},
+                          {1, 0.5f, 1},     {1, 0.49f, 0},
+                          {200, 2.0f, 255}, {200, std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(faded_alpha(c.alpha, c.opacity), c.expected) << int(c.alpha) << " x " << c.opacity;
     }
@@ -70,7 +71,9 @@ TEST(OverlayCanvas, SizesAreAtLeastOnePixel) {
     EXPECT_EQ(count_painted(*canvas), 0u);
 }
 
-TEST(OverlayCanvas, TooLargeGivesNoCanvas) { EXPECT_FALSE(OverlayCanvas::create(1'000'000, 10).has_value()); }
+TEST(OverlayCanvas, TooLargeGivesNoCanvas) {
+    EXPECT_FALSE(OverlayCanvas::create(1'000'000, 10).has_value());
+}
 
 TEST(OverlayRender, FrameBorderIsOrangeAlongTheEdge) {
     auto canvas = make_canvas(100, 80);
@@ -78,7 +81,7 @@ TEST(OverlayRender, FrameBorderIsOrangeAlongTheEdge) {
     // The 4-pixel stroke centred on the line at 2 covers pixels 0..3 on each edge.
     const Pixel edge = pixel_at(canvas, 50, 1);
     EXPECT_EQ(edge.a, 210);
-    EXPECT_EQ(edge.r, 210);                      // premultiplied 255 x 210/255
+    EXPECT_EQ(edge.r, 210);  // premultiplied 255 x 210/255
     EXPECT_NEAR(edge.g, 120 * 210 / 255, 1);
     EXPECT_EQ(edge.b, 0);
     EXPECT_EQ(pixel_at(canvas, 0, 40).a, 210);
@@ -109,10 +112,10 @@ TEST(OverlayRender, OnePointFreehandIsADiscOfDiameterWidth) {
         auto canvas = make_canvas(200, 200);
         render_one(canvas, make_shape(kind, 20, {{0.5f, 0.5f}}));
         EXPECT_EQ(pixel_at(canvas, 100, 100).a, 255);
-        EXPECT_EQ(pixel_at(canvas, 100, 91).a, 255);   // inside radius 10
-        EXPECT_EQ(pixel_at(canvas, 100, 88).a, 0);     // outside
+        EXPECT_EQ(pixel_at(canvas, 100, 91).a, 255);  // inside radius 10
+        EXPECT_EQ(pixel_at(canvas, 100, 88).a, 0);    // outside
         EXPECT_EQ(pixel_at(canvas, 112, 100).a, 0);
-        EXPECT_EQ(pixel_at(canvas, 108, 108).a, 0);    // a square would reach here
+        EXPECT_EQ(pixel_at(canvas, 108, 108).a, 0);  // a square would reach here
         // Area of a disc of radius 10, the border aside.
         render_one(canvas, make_shape(kind, 20, {{0.5f, 0.5f}}));
         const double area = M_PI * 100.0;

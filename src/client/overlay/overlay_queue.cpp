@@ -17,7 +17,8 @@ struct OverlayChannel {
 };
 }  // namespace detail
 
-OverlaySender::OverlaySender(std::shared_ptr<detail::OverlayChannel> channel) : channel_(std::move(channel)) {}
+OverlaySender::OverlaySender(std::shared_ptr<detail::OverlayChannel> channel)
+    : channel_(std::move(channel)) {}
 
 OverlaySender::~OverlaySender() {
     {

@@ -13,8 +13,9 @@ constexpr std::uint32_t kWidestCanvas = 536'870'911;
 }  // namespace
 
 bool OverlayState::has_fading_shape() const {
-    return std::any_of(shapes_.shapes.begin(), shapes_.shapes.end(),
-                       [](const LocalShape& entry) { return entry.done_at.has_value() && !entry.shape.keep; });
+    return std::any_of(shapes_.shapes.begin(), shapes_.shapes.end(), [](const LocalShape& entry) {
+        return entry.done_at.has_value() && !entry.shape.keep;
+    });
 }
 
 void OverlayState::apply(OverlayCmd cmd) {
@@ -58,8 +59,8 @@ void OverlayState::render_and_present() {
     }
     render_overlay(*canvas_, visible);
     if (target_rect_.width != canvas_->width() || target_rect_.height != canvas_->height()) return;
-    surface_.present({target_rect_.x, target_rect_.y, target_rect_.width, target_rect_.height}, canvas_->pixels(),
-                     canvas_->stride());
+    surface_.present({target_rect_.x, target_rect_.y, target_rect_.width, target_rect_.height},
+                     canvas_->pixels(), canvas_->stride());
 }
 
 }  // namespace tarvo::client

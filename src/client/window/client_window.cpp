@@ -70,8 +70,10 @@ void run_client_window(ClientSharedPtr shared, ClientWindowActions actions) {
         spec.text_rgb = control.text_rgb;
 
         std::function<void()> on_click;
-        if (control.control == ClientControl::SendButton) on_click = [shared, &actions] { choose_and_send_file(shared, actions); };
-        if (control.control == ClientControl::EndButton) on_click = [shared, &actions] { actions.end_session(shared); };
+        if (control.control == ClientControl::SendButton)
+            on_click = [shared, &actions] { choose_and_send_file(shared, actions); };
+        if (control.control == ClientControl::EndButton)
+            on_click = [shared, &actions] { actions.end_session(shared); };
         const auto id = host->add_control(spec, std::move(on_click));
         if (control.control == ClientControl::StatusLabel) window.status_label = id;
         if (control.control == ClientControl::SendButton) window.send_button = id;

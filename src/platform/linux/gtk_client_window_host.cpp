@@ -25,7 +25,9 @@ void style_label(GtkWidget* label, const WindowControlSpec& spec, bool coloured)
     PangoAttrList* attributes = pango_attr_list_new();
     pango_attr_list_insert(attributes, pango_attr_font_desc_new(font));
     if (coloured) {
-        const auto channel = [&](int shift) { return static_cast<guint16>(((spec.text_rgb >> shift) & 0xFF) * 257); };
+        const auto channel = [&](int shift) {
+            return static_cast<guint16>(((spec.text_rgb >> shift) & 0xFF) * 257);
+        };
         pango_attr_list_insert(attributes, pango_attr_foreground_new(channel(16), channel(8), channel(0)));
     }
     gtk_label_set_attributes(GTK_LABEL(label), attributes);
@@ -62,7 +64,8 @@ public:
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window_), gtk::utf8_or_empty(spec.title).c_str());
         gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-        add_css(window_, fmt::format("window {{ background-color: #{:06X}; }}", spec.background_rgb & 0xFFFFFF));
+        add_css(window_,
+                fmt::format("window {{ background-color: #{:06X}; }}", spec.background_rgb & 0xFFFFFF));
         fixed_ = gtk_fixed_new();
         gtk_widget_set_size_request(fixed_, spec.client_width, spec.client_height);
         gtk_container_add(GTK_CONTAINER(window_), fixed_);

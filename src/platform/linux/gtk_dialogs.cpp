@@ -14,8 +14,8 @@ namespace tarvo::platform {
 namespace {
 
 GtkWidget* make_yes_no_dialog(const std::string& caption, const std::string& text) {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO,
-                                               "%s", gtk::utf8_or_empty(text).c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                               GTK_BUTTONS_YES_NO, "%s", gtk::utf8_or_empty(text).c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), gtk::utf8_or_empty(caption).c_str());
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
@@ -23,13 +23,15 @@ GtkWidget* make_yes_no_dialog(const std::string& caption, const std::string& tex
     return dialog;
 }
 
-bool yes_no_answer(GtkWidget*, int response) { return response == GTK_RESPONSE_YES; }
+bool yes_no_answer(GtkWidget*, int response) {
+    return response == GTK_RESPONSE_YES;
+}
 
 GtkWidget* make_file_dialog(const std::string& title, bool multiple) {
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(gtk::utf8_or_empty(title).c_str(), nullptr,
-                                                    GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                    g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
-                                                    g_dgettext("gtk30", "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(gtk::utf8_or_empty(title).c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
+                                    g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
+                                    g_dgettext("gtk30", "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple ? TRUE : FALSE);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
@@ -104,8 +106,8 @@ bool ask_yes_no(const std::string& caption, const std::string& text) {
 }
 
 std::vector<std::filesystem::path> choose_files(const std::string& title, bool multiple) {
-    return run_dialog<std::vector<std::filesystem::path>>([title, multiple] { return make_file_dialog(title, multiple); },
-                                                          chosen_files);
+    return run_dialog<std::vector<std::filesystem::path>>(
+        [title, multiple] { return make_file_dialog(title, multiple); }, chosen_files);
 }
 
 }  // namespace tarvo::platform

@@ -25,7 +25,9 @@ gboolean run_posted_task(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void delete_posted_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void delete_posted_task(gpointer data) {
+    delete static_cast<std::function<void()>*>(data);
+}
 
 }  // namespace
 

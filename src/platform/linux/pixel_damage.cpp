@@ -5,8 +5,8 @@
 
 namespace tarvo::platform {
 
-DamageRect changed_area(std::span<const std::uint8_t> before, std::span<const std::uint8_t> now, unsigned width,
-                        unsigned height) {
+DamageRect changed_area(std::span<const std::uint8_t> before, std::span<const std::uint8_t> now,
+                        unsigned width, unsigned height) {
     const std::size_t row = static_cast<std::size_t>(width) * 4;
     if (before.size() != row * height || now.size() != row * height) return {0, 0, width, height};
     unsigned top = height, bottom = 0, left = width, right = 0;

@@ -16,7 +16,7 @@ struct DamageRect {
 
 // The smallest rectangle that holds every pixel in which `now` differs from `before`; both are
 // width x height pixels of 4 bytes, rows packed. All of it when `before` is not of that size.
-DamageRect changed_area(std::span<const std::uint8_t> before, std::span<const std::uint8_t> now, unsigned width,
-                        unsigned height);
+DamageRect changed_area(std::span<const std::uint8_t> before, std::span<const std::uint8_t> now,
+                        unsigned width, unsigned height);
 
 }  // namespace tarvo::platform

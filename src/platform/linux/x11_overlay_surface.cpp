@@ -23,7 +23,9 @@ namespace {
 
 constexpr std::uint32_t kLargestWindowSide = 32767;  // X sizes are 16-bit
 
-unsigned clamp_side(std::uint32_t side) { return std::clamp(side, 1u, kLargestWindowSide); }
+unsigned clamp_side(std::uint32_t side) {
+    return std::clamp(side, 1u, kLargestWindowSide);
+}
 
 bool compositor_running(Display* display) {
     const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
@@ -46,7 +48,8 @@ void build_opaque_mask(std::span<const std::uint8_t> pixels, std::size_t stride,
             if (opaque) {
                 const unsigned a = src[x * 4 + 3];
                 for (int c = 0; c < 3; ++c) {
-                    dst[x * 4 + c] = static_cast<std::uint8_t>(std::min(255u, (src[x * 4 + c] * 255u + a / 2) / a));
+                    dst[x * 4 + c] =
+                        static_cast<std::uint8_t>(std::min(255u, (src[x * 4 + c] * 255u + a / 2) / a));
                 }
                 dst[x * 4 + 3] = 255;
                 if (!in_run) run_start = x;
@@ -117,18 +120,21 @@ public:
         const std::span<std::uint8_t> staged = upload_.prepare(width, height);
         if (composited_) {
             const std::size_t row = static_cast<std::size_t>(width) * 4;
-            for (unsigned y = 0; y < height; ++y) std::memcpy(staged.data() + y * row, pixels.data() + y * stride, row);
+            for (unsigned y = 0; y < height; ++y)
+                std::memcpy(staged.data() + y * row, pixels.data() + y * stride, row);
         } else {
             build_opaque_mask(pixels, stride, width, height, staged, runs_);
         }
-        if (picture_ == None || picture_width_ != width || picture_height_ != height) new_picture(width, height);
+        if (picture_ == None || picture_width_ != width || picture_height_ != height)
+            new_picture(width, height);
         // Sending and repainting a whole monitor costs the server far more than finding what changed.
         const DamageRect dirty = changed_area(shown_, staged, width, height);
         if (dirty.empty()) return;
         remember_shown(staged, dirty, width);
         upload_.put(picture_, gc_, dirty.x, dirty.y, dirty.width, dirty.height);
         if (!composited_) reshape_rows(dirty, width);
-        XClearArea(d, window_, static_cast<int>(dirty.x), static_cast<int>(dirty.y), dirty.width, dirty.height, False);
+        XClearArea(d, window_, static_cast<int>(dirty.x), static_cast<int>(dirty.y), dirty.width,
+                   dirty.height, False);
         XRaiseWindow(d, window_);
         XFlush(d);
     }
@@ -136,7 +142,8 @@ public:
 private:
     void set_bounding_empty(bool empty) {
         if (empty) {
-            XShapeCombineRectangles(display_.get(), window_, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+            XShapeCombineRectangles(display_.get(), window_, ShapeBounding, 0, 0, nullptr, 0, ShapeSet,
+                                    Unsorted);
         } else {
             XShapeCombineMask(display_.get(), window_, ShapeBounding, 0, 0, None, ShapeSet);
         }
@@ -169,10 +176,11 @@ private:
         XShapeCombineRectangles(d, window_, ShapeBounding, 0, 0, &band, 1, ShapeSubtract, Unsorted);
         const auto by_row = [](const XRectangle& run, long y) { return run.y < y; };
         const auto first = std::lower_bound(runs_.begin(), runs_.end(), static_cast<long>(dirty.y), by_row);
-        const auto last = std::lower_bound(first, runs_.end(), static_cast<long>(dirty.y + dirty.height), by_row);
+        const auto last =
+            std::lower_bound(first, runs_.end(), static_cast<long>(dirty.y + dirty.height), by_row);
         if (first == last) return;
-        XShapeCombineRectangles(d, window_, ShapeBounding, 0, 0, &*first, static_cast<int>(last - first), ShapeUnion,
-                                YXBanded);
+        XShapeCombineRectangles(d, window_, ShapeBounding, 0, 0, &*first, static_cast<int>(last - first),
+                                ShapeUnion, YXBanded);
     }
 
     void free_picture() {
@@ -237,9 +245,9 @@ std::unique_ptr<OverlaySurface> create_overlay_surface() {
     attributes.border_pixel = 0;
     attributes.background_pixel = 0;
     attributes.event_mask = 0;
-    const Window window =
-        XCreateWindow(d, root, 0, 0, 1, 1, 0, info.depth, InputOutput, info.visual,
-                      CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attributes);
+    const Window window = XCreateWindow(
+        d, root, 0, 0, 1, 1, 0, info.depth, InputOutput, info.visual,
+        CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attributes);
     if (window == None) {
         XFreeColormap(d, colormap);
         return nullptr;

@@ -19,9 +19,13 @@ bool local_display(Display* display) {
 }  // namespace
 
 PixelUpload::PixelUpload(Display* display, Visual* visual)
-    : display_(display), visual_(visual), shm_usable_(local_display(display) && XShmQueryExtension(display)) {}
+    : display_(display),
+      visual_(visual),
+      shm_usable_(local_display(display) && XShmQueryExtension(display)) {}
 
-PixelUpload::~PixelUpload() { release_shared(); }
+PixelUpload::~PixelUpload() {
+    release_shared();
+}
 
 void PixelUpload::release_shared() {
     if (shared_image_ == nullptr) return;
@@ -93,8 +97,8 @@ void PixelUpload::put(Drawable target, GC gc, unsigned x, unsigned y, unsigned w
         return;
     }
     // The image only borrows the pixels; its data pointer is cleared before it is destroyed.
-    XImage* image = XCreateImage(display_, visual_, 32, ZPixmap, 0, reinterpret_cast<char*>(heap_.data()), width_,
-                                 height_, 32, static_cast<int>(width_ * 4));
+    XImage* image = XCreateImage(display_, visual_, 32, ZPixmap, 0, reinterpret_cast<char*>(heap_.data()),
+                                 width_, height_, 32, static_cast<int>(width_ * 4));
     if (image == nullptr) return;
     image->byte_order = LSBFirst;
     XPutImage(display_, target, gc, image, sx, sy, sx, sy, width, height);
