@@ -1,5 +1,7 @@
 #include "platform/linux/x11_capture.hpp"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <xcb/xfixes.h>
 
 #include <cstring>
@@ -43,14 +45,18 @@ bool fits_x_geometry(const DesktopRect& rect) {
 }
 
 // The fourth byte is whatever the server left there (padding, or alpha from a composed window);
-// a fixed value keeps it from looking like a change.
+// a fixed value keeps it from looking like a change. This is the first read of the grabbed
+// pixels, so it runs in slices on the worker pool rather than at one core's memory bandwidth.
 void set_fourth_bytes(std::uint8_t* pixels, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t pixel;
-        std::memcpy(&pixel, pixels + i * 4, 4);
-        pixel |= 0xFF000000u;
-        std::memcpy(pixels + i * 4, &pixel, 4);
-    }
+    constexpr std::size_t slice = 128 * 1024;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, slice), [pixels](const auto& range) {
+        for (std::size_t i = range.begin(); i < range.end(); ++i) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, pixels + i * 4, 4);
+            pixel |= 0xFF000000u;
+            std::memcpy(pixels + i * 4, &pixel, 4);
+        }
+    });
 }
 
 class XcbScreenCapturer : public ScreenCapturer {
