@@ -1,0 +1,79 @@
+#include "tech/server/tile_decode.hpp"
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_reduce.h>
+#include <turbojpeg.h>
+
+#include <iterator>
+#include <new>
+
+#include "tech/server/frame_buffer.hpp"
+
+namespace tarvo::tech {
+
+JpegDecoder::JpegDecoder() : handle_(tjInitDecompress()) {
+    if (!handle_) throw std::bad_alloc();
+}
+
+JpegDecoder::~JpegDecoder() { tjDestroy(handle_); }
+
+Bytes grey_to_rgb(std::span<const std::uint8_t> grey) {
+    Bytes rgb(grey.size() * 3);
+    auto* out = rgb.data();
+    for (std::uint8_t v : grey) {
+        out[0] = v;
+        out[1] = v;
+        out[2] = v;
+        out += 3;
+    }
+    return rgb;
+}
+
+std::optional<DecodedTile> decode_tile(JpegDecoder& decoder, const Tile& tile) {
+    if (tile.jpeg.empty()) return std::nullopt;
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(decoder.handle(), tile.jpeg.data(), tile.jpeg.size(), &width, &height, &subsampling,
+                            &colorspace) != 0)
+        return std::nullopt;
+    if (static_cast<std::uint32_t>(width) != tile.w || static_cast<std::uint32_t>(height) != tile.h)
+        return std::nullopt;
+
+    bool grey = colorspace == TJCS_GRAY;
+    if (!grey && colorspace != TJCS_RGB && colorspace != TJCS_YCbCr) return std::nullopt;  // CMYK, YCCK
+    int format = grey ? TJPF_GRAY : TJPF_RGB;
+    std::size_t pixel_size = grey ? 1 : 3;
+    Bytes pixels(static_cast<std::size_t>(width) * height * pixel_size);
+    // Scans are limited so that a hostile progressive JPEG cannot keep a worker busy for minutes.
+    if (tjDecompress2(decoder.handle(), tile.jpeg.data(), tile.jpeg.size(), pixels.data(), width, 0, height, format,
+                      TJFLAG_LIMITSCANS) != 0)
+        return std::nullopt;
+    return DecodedTile{grey ? grey_to_rgb(pixels) : std::move(pixels), tile.x, tile.y, tile.w, tile.h};
+}
+
+void decode_tile_batch(JpegDecoder& decoder, std::span<const Tile> run, std::uint32_t frame_width,
+                       std::uint32_t frame_height, std::vector<DecodedTile>& out) {
+    for (const Tile& tile : run) {
+        if (!tile_fits(tile.x, tile.y, tile.w, tile.h, frame_width, frame_height)) continue;
+        if (auto decoded = decode_tile(decoder, tile)) out.push_back(std::move(*decoded));
+    }
+}
+
+std::vector<DecodedTile> decode_tiles(std::span<const Tile> tiles, std::uint32_t frame_width,
+                                      std::uint32_t frame_height) {
+    using Decoded = std::vector<DecodedTile>;
+    // The join keeps left runs ahead of right runs, so the result is in the tiles' order.
+    return oneapi::tbb::parallel_reduce(
+        oneapi::tbb::blocked_range<std::size_t>(0, tiles.size(), 1), Decoded{},
+        [&](const oneapi::tbb::blocked_range<std::size_t>& range, Decoded decoded) {
+            JpegDecoder decoder;
+            decode_tile_batch(decoder, tiles.subspan(range.begin(), range.size()), frame_width, frame_height, decoded);
+            return decoded;
+        },
+        [](Decoded left, Decoded right) {
+            if (left.empty()) return right;
+            left.insert(left.end(), std::make_move_iterator(right.begin()), std::make_move_iterator(right.end()));
+            return left;
+        });
+}
+
+}  // namespace tarvo::tech

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+
+#include "support/test_jpeg.hpp"
+#include "tech/server/frame_buffer.hpp"
+#include "tech/server/tile_decode.hpp"
+
+namespace tarvo::tech {
+namespace {
+
+using test::JpegKind;
+using test::solid_jpeg;
+
+constexpr Rgba kRed{200, 30, 40, 255};
+constexpr Rgba kGrey{90, 90, 90, 255};
+
+bool near(std::uint8_t a, std::uint8_t b) { return std::abs(int{a} - int{b}) <= 3; }
+
+Tile tile_at(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, Bytes jpeg) {
+    return Tile{x, y, w, h, std::move(jpeg)};
+}
+
+DecodedTile solid_decoded(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, std::uint8_t value) {
+    return DecodedTile{Bytes(std::size_t{w} * h * 3, value), x, y, w, h};
+}
+
+TEST(DecodeTile, ThreeComponentJpegGivesRgb) {
+    JpegDecoder decoder;
+    auto decoded = decode_tile(decoder, tile_at(64, 128, 64, 32, solid_jpeg(64, 32, kRed)));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->x, 64u);
+    EXPECT_EQ(decoded->y, 128u);
+    ASSERT_EQ(decoded->rgb.size(), 64u * 32 * 3);
+    for (std::size_t i = 0; i < decoded->rgb.size(); i += 3) {
+        ASSERT_TRUE(near(decoded->rgb[i], kRed[0]) && near(decoded->rgb[i + 1], kRed[1]) &&
+                    near(decoded->rgb[i + 2], kRed[2]))
+            << i;
+    }
+}
+
+TEST(DecodeTile, GreyJpegGivesEqualChannels) {
+    JpegDecoder decoder;
+    auto decoded = decode_tile(decoder, tile_at(0, 0, 16, 16, solid_jpeg(16, 16, kGrey, JpegKind::Grey)));
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->rgb.size(), 16u * 16 * 3);
+    for (std::size_t i = 0; i < decoded->rgb.size(); i += 3) {
+        ASSERT_EQ(decoded->rgb[i], decoded->rgb[i + 1]);
+        ASSERT_EQ(decoded->rgb[i], decoded->rgb[i + 2]);
+        ASSERT_TRUE(near(decoded->rgb[i], kGrey[0]));
+    }
+}
+
+TEST(DecodeTile, RejectsWhatCannotBeShown) {
+    Bytes good = solid_jpeg(64, 64, kRed);
+    Bytes truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+    Bytes corrupt = good;
+    for (std::size_t i = 20; i < corrupt.size(); i += 7) corrupt[i] ^= 0x5A;
+    struct Case {
+        const char* name;
+        Tile tile;
+    } cases[] = {
+        {"declared 64x32, image 64x64", tile_at(0, 0, 64, 32, good)},
+        {"declared 65536 wide", tile_at(0, 0, 65536 + 64, 64, good)},
+        {"cmyk", tile_at(0, 0, 64, 64, solid_jpeg(64, 64, kRed, JpegKind::Cmyk))},
+        {"empty", tile_at(0, 0, 64, 64, {})},
+        {"not a jpeg", tile_at(0, 0, 64, 64, Bytes(100, 0x42))},
+        {"truncated", tile_at(0, 0, 64, 64, truncated)},
+        {"corrupt", tile_at(0, 0, 64, 64, corrupt)},
+    };
+    JpegDecoder decoder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(decode_tile(decoder, c.tile));
+    }
+}
+
+TEST(DecodeTile, GreyToRgbTriplesEachSample) {
+    std::uint8_t grey[] = {0, 7, 255};
+    EXPECT_EQ(grey_to_rgb(grey), (Bytes{0, 0, 0, 7, 7, 7, 255, 255, 255}));
+    EXPECT_TRUE(grey_to_rgb({}).empty());
+}
+
+TEST(DecodeTiles, KeepsFrameOrderAndLeavesOutFailures) {
+    std::vector<Tile> tiles;
+    for (std::uint32_t i = 0; i < 40; ++i) {
+        auto shade = static_cast<std::uint8_t>(i * 6);
+        Bytes jpeg = i % 5 == 3 ? Bytes{1, 2, 3} : solid_jpeg(16, 16, Rgba{shade, shade, shade, 255});
+        tiles.push_back(tile_at(i * 16, 0, 16, 16, std::move(jpeg)));
+    }
+    tiles.push_back(tile_at(640 - 8, 0, 16, 16, solid_jpeg(16, 16, kRed)));  // sticks out of the frame
+
+    auto decoded = decode_tiles(tiles, 640, 16);
+    ASSERT_EQ(decoded.size(), 32u);
+    std::uint32_t previous_x = 0;
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        if (i > 0) {
+            EXPECT_GT(decoded[i].x, previous_x);
+        }
+        EXPECT_NE(decoded[i].x / 16 % 5, 3u);
+        previous_x = decoded[i].x;
+    }
+    EXPECT_TRUE(decode_tiles({}, 640, 16).empty());
+}
+
+std::array<std::uint8_t, 4> pixel(const Bytes& buffer, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
+    const auto* p = &buffer[(std::size_t{y} * width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(BlitTiles, CopiesOnlyTilesWhollyInsideTheFrame) {
+    constexpr std::uint32_t W = 100, H = 50;
+    constexpr auto kMax = std::numeric_limits<std::uint32_t>::max();
+    struct Case {
+        const char* name;
+        DecodedTile tile;
+        bool copied;
+    } cases[] = {
+        {"touching the right and bottom edges", solid_decoded(90, 40, 10, 10, 9), true},
+        {"one pixel past the right edge", solid_decoded(91, 0, 10, 10, 9), false},
+        {"one pixel past the bottom edge", solid_decoded(0, 41, 10, 10, 9), false},
+        {"zero height", solid_decoded(0, 0, 10, 0, 9), false},
+        {"x + w wraps around 32 bits", solid_decoded(kMax - 4, 0, 10, 1, 9), false},
+        {"y + h wraps around 32 bits", solid_decoded(0, kMax, 1, 2, 9), false},
+        {"pixels shorter than w x h", DecodedTile{Bytes(10, 9), 0, 0, 10, 10}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes buffer(W * H * 4, 0);
+        blit_tiles(buffer, W, H, std::span(&c.tile, 1));
+        bool any_written = std::any_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b != 0; });
+        EXPECT_EQ(any_written, c.copied);
+        if (c.copied) {
+            EXPECT_EQ(pixel(buffer, W, 99, 49), (std::array<std::uint8_t, 4>{9, 9, 9, 255}));
+            EXPECT_EQ(pixel(buffer, W, 89, 49), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+        }
+    }
+}
+
+TEST(BlitTiles, LaterTilesWinAndPixelsKeepTheirChannelOrder) {
+    constexpr std::uint32_t W = 8, H = 4;
+    DecodedTile first = solid_decoded(0, 0, 4, 4, 10);
+    DecodedTile second{Bytes{}, 2, 1, 2, 1};
+    second.rgb = {1, 2, 3, 4, 5, 6};
+    std::vector<DecodedTile> tiles{first, second};
+    Bytes buffer(W * H * 4, 0);
+    blit_tiles(buffer, W, H, tiles);
+    EXPECT_EQ(pixel(buffer, W, 1, 1), (std::array<std::uint8_t, 4>{10, 10, 10, 255}));
+    EXPECT_EQ(pixel(buffer, W, 2, 1), (std::array<std::uint8_t, 4>{1, 2, 3, 255}));
+    EXPECT_EQ(pixel(buffer, W, 3, 1), (std::array<std::uint8_t, 4>{4, 5, 6, 255}));
+    EXPECT_EQ(pixel(buffer, W, 4, 1), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+}
+
+TEST(ApplyFrame, BufferIsKeptWhileSizeAndMonitorStayAndRemadeOtherwise) {
+    ClientEntry entry;
+    std::vector<DecodedTile> left{solid_decoded(0, 0, 2, 2, 50)};
+    std::vector<DecodedTile> right{solid_decoded(2, 0, 2, 2, 60)};
+
+    apply_frame(entry, 0, 4, 2, left);
+    ASSERT_TRUE(entry.framebuffer);
+    EXPECT_EQ(entry.framebuffer->size(), 4u * 2 * 4);
+    EXPECT_EQ(pixel(*entry.framebuffer, 4, 3, 0), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+    auto first_version = entry.frame_version;
+    EXPECT_NE(first_version, 0u);
+
+    apply_frame(entry, 0, 4, 2, right);
+    EXPECT_EQ(pixel(*entry.framebuffer, 4, 0, 0), (std::array<std::uint8_t, 4>{50, 50, 50, 255}));
+    EXPECT_EQ(pixel(*entry.framebuffer, 4, 3, 1), (std::array<std::uint8_t, 4>{60, 60, 60, 255}));
+    EXPECT_GT(entry.frame_version, first_version);
+
+    apply_frame(entry, 1, 4, 2, right);  // same size, other monitor
+    EXPECT_EQ(entry.frame_monitor, 1u);
+    EXPECT_EQ(pixel(*entry.framebuffer, 4, 0, 0), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+
+    auto before_empty = entry.frame_version;
+    apply_frame(entry, 1, 4, 2, {});  // no tiles: same image, new version
+    EXPECT_GT(entry.frame_version, before_empty);
+    EXPECT_EQ(pixel(*entry.framebuffer, 4, 3, 1), (std::array<std::uint8_t, 4>{60, 60, 60, 255}));
+
+    apply_frame(entry, 1, 0, 2, right);
+    ASSERT_TRUE(entry.framebuffer);
+    EXPECT_TRUE(entry.framebuffer->empty());
+    EXPECT_EQ(entry.frame_width, 0u);
+}
+
+TEST(ApplyFrame, FramesOf4GiBOrMoreDropTheImage) {
+    EXPECT_TRUE(frame_size_supported(32768, 32767));
+    EXPECT_FALSE(frame_size_supported(32768, 32768));
+    EXPECT_FALSE(frame_size_supported(65536, 65536));
+    EXPECT_FALSE(frame_size_supported(std::numeric_limits<std::uint32_t>::max(), 2));
+
+    ClientEntry entry;
+    apply_frame(entry, 0, 4, 2, {});
+    auto version = entry.frame_version;
+    apply_frame(entry, 0, 65536, 65536, {});
+    EXPECT_FALSE(entry.framebuffer);
+    EXPECT_EQ(entry.frame_version, version);
+}
+
+}  // namespace
+}  // namespace tarvo::tech
