@@ -1,0 +1,142 @@
+#include "tech/server/client_message_handler.hpp"
+
+#include <fmt/format.h>
+
+#include "codec.hpp"
+#include "tech/client_queue.hpp"
+#include "tech/clipboard_watch.hpp"
+#include "tech/server/frame_buffer.hpp"
+#include "tech/server/tile_decode.hpp"
+
+namespace tarvo::tech {
+
+ClientMessageHandler::ClientMessageHandler(std::uint64_t connection_id, TechStatePtr state,
+                                           std::shared_ptr<ClientQueueSender> own_queue)
+    : connection_id_(connection_id), state_(std::move(state)), own_queue_(std::move(own_queue)) {}
+
+ClientEntry* ClientMessageHandler::entry() {
+    auto found = state_->clients.find(connection_id_);
+    return found == state_->clients.end() ? nullptr : &found->second;
+}
+
+ClientMessageHandler::Outcome ClientMessageHandler::on_binary_message(std::span<const std::uint8_t> payload) {
+    auto decoded = decode_client_msg(payload);
+    if (!decoded) return {};
+    ClientMsg::Variant& message = decoded->value;
+    if (!hello_seen_ && !std::holds_alternative<ClientMsg::Hello>(message)) return {.close = true, .frame_ack = std::nullopt};
+
+    Outcome outcome;
+    std::visit(
+        [&](auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, ClientMsg::Hello>) {
+                on_hello(m);
+            } else if constexpr (std::is_same_v<M, ClientMsg::SessionAnswer>) {
+                on_session_answer(m.accepted);
+            } else if constexpr (std::is_same_v<M, ClientMsg::SessionEnded>) {
+                on_session_ended();
+            } else if constexpr (std::is_same_v<M, ClientMsg::Frame>) {
+                outcome.frame_ack = on_frame(m, payload.size());
+            } else if constexpr (std::is_same_v<M, ClientMsg::Monitors>) {
+                on_monitors(m);
+            } else if constexpr (std::is_same_v<M, ClientMsg::Clipboard>) {
+                on_clipboard(m);
+            } else if constexpr (std::is_same_v<M, ClientMsg::FileStart>) {
+                receive_file_start(*state_, receiving_files_, m);
+            } else if constexpr (std::is_same_v<M, ClientMsg::FileChunk>) {
+                receive_file_chunk(receiving_files_, m);
+            } else if constexpr (std::is_same_v<M, ClientMsg::FileEnd>) {
+                receive_file_end(*state_, receiving_files_, m);
+            } else {
+                static_assert(std::is_same_v<M, ClientMsg::Info>);
+                push_log(*state_, std::move(m.text));
+            }
+        },
+        message);
+    return outcome;
+}
+
+void ClientMessageHandler::on_hello(ClientMsg::Hello& hello) {
+    ClientEntry fresh;
+    fresh.attendance_id = hello.id;
+    fresh.hostname = hello.hostname;
+    fresh.username = std::move(hello.username);
+    fresh.monitors = std::move(hello.monitors);
+    fresh.queue_tx = own_queue_;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->clients.insert_or_assign(connection_id_, std::move(fresh));
+    }
+    hello_seen_ = true;
+    push_log(*state_, fmt::format("Cliente conectado: {} ({})", hello.id, hello.hostname));
+}
+
+void ClientMessageHandler::on_session_answer(bool accepted) {
+    std::unique_lock lock(state_->mutex);
+    ClientEntry* client = entry();
+    std::string label = client ? client->attendance_id : std::string();
+    bool awaited = client && client->session_status == SessionStatus::Requested;
+    if (awaited && !(accepted && state_->active_client)) {
+        client->session_status = accepted ? SessionStatus::Active : SessionStatus::Idle;
+        client->selected_monitor = 0;
+        client->framebuffer.reset();
+        if (accepted) {
+            state_->active_client = connection_id_;
+            // Only later clipboard changes travel, so the text already there is remembered.
+            state_->last_clipboard = read_clipboard_text().value_or(std::string());
+            lock.unlock();
+            push_log(*state_, fmt::format("Sessão iniciada com {}", label));
+        } else {
+            lock.unlock();
+            push_log(*state_, fmt::format("O cliente {} recusou o acesso", label));
+        }
+        return;
+    }
+    if (accepted) own_queue_->try_send(encode_tech_msg_or_empty(TechMsg{TechMsg::EndSession{}}));
+    if (client) client->session_status = SessionStatus::Idle;
+}
+
+void ClientMessageHandler::on_session_ended() {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (ClientEntry* client = entry()) client->session_status = SessionStatus::Idle;
+        if (state_->active_client == connection_id_) state_->active_client.reset();
+    }
+    push_log(*state_, "O cliente encerrou a sessão");
+}
+
+std::uint64_t ClientMessageHandler::on_frame(ClientMsg::Frame& frame, std::size_t message_bytes) {
+    // Decoded on the worker pool before the lock, so the lock is held only for the copy.
+    std::vector<DecodedTile> decoded;
+    if (frame_size_supported(frame.width, frame.height)) decoded = decode_tiles(frame.tiles, frame.width, frame.height);
+    frame.tiles.clear();
+    {
+        std::lock_guard lock(state_->mutex);
+        if (ClientEntry* client = entry()) {
+            client->bytes_received += message_bytes;
+            client->frames_received += 1;
+            apply_frame(*client, frame.monitor, frame.width, frame.height, decoded);
+        }
+    }
+    return frame.seq;
+}
+
+void ClientMessageHandler::on_monitors(ClientMsg::Monitors& monitors) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (ClientEntry* client = entry()) client->monitors = std::move(monitors.monitors);
+    }
+    wake_ui(*state_);
+}
+
+void ClientMessageHandler::on_clipboard(ClientMsg::Clipboard& clipboard) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->active_client != connection_id_) return;
+        // Remembered first, so the watcher does not send the text back.
+        state_->last_clipboard = clipboard.text;
+    }
+    write_clipboard_text(clipboard.text);
+}
+
+}  // namespace tarvo::tech

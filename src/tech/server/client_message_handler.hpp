@@ -1,0 +1,46 @@
+#pragma once
+
+// What the technician does with each message of one client connection, in arrival order. The
+// connection task feeds it every binary message and carries out what it returns.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "messages.hpp"
+#include "tech/server/received_files.hpp"
+#include "tech/tech_state.hpp"
+
+namespace tarvo::tech {
+
+class ClientMessageHandler {
+public:
+    struct Outcome {
+        bool close = false;                      // end the connection, telling the client nothing
+        std::optional<std::uint64_t> frame_ack;  // queue FrameAck with this seq, waiting for room
+    };
+
+    ClientMessageHandler(std::uint64_t connection_id, TechStatePtr state, std::shared_ptr<ClientQueueSender> own_queue);
+
+    // An undecodable message is ignored; anything but Hello before the first Hello closes.
+    Outcome on_binary_message(std::span<const std::uint8_t> payload);
+
+private:
+    void on_hello(ClientMsg::Hello& hello);
+    void on_session_answer(bool accepted);
+    void on_session_ended();
+    std::uint64_t on_frame(ClientMsg::Frame& frame, std::size_t message_bytes);
+    void on_monitors(ClientMsg::Monitors& monitors);
+    void on_clipboard(ClientMsg::Clipboard& clipboard);
+
+    ClientEntry* entry();  // this connection's entry; the caller holds the lock
+
+    std::uint64_t connection_id_;
+    TechStatePtr state_;
+    std::shared_ptr<ClientQueueSender> own_queue_;
+    bool hello_seen_ = false;
+    ReceivingFiles receiving_files_;
+};
+
+}  // namespace tarvo::tech

@@ -1,0 +1,124 @@
+#include "tech/server/connection.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "codec.hpp"
+#include "tech/client_queue.hpp"
+#include "tech/server/client_message_handler.hpp"
+
+namespace tarvo::tech {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using asio::ip::tcp;
+using namespace asio::experimental::awaitable_operators;
+
+using WsStream = websocket::stream<tcp::socket>;
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+constexpr auto kPingInterval = std::chrono::seconds(20);
+// A buffer that once held a huge message is given back rather than kept for the connection's life.
+constexpr std::size_t kKeptReadBuffer = 1 << 20;
+
+// Whichever activity ends first cancels the socket, so the others wake up and end too.
+void cancel_socket(WsStream& ws) {
+    boost::system::error_code ignored;
+    beast::get_lowest_layer(ws).cancel(ignored);
+}
+
+asio::awaitable<void> read_messages(WsStream& ws, ClientMessageHandler& handler, ClientQueueSender& own_queue,
+                                    TechState& state) {
+    beast::flat_buffer buffer;
+    for (;;) {
+        auto [ec, size] = co_await ws.async_read(buffer, use_tuple);
+        if (ec) break;
+        if (ws.got_binary()) {
+            auto data = buffer.cdata();
+            auto outcome = handler.on_binary_message(
+                std::span(static_cast<const std::uint8_t*>(data.data()), data.size()));
+            if (outcome.close) break;
+            if (outcome.frame_ack) {
+                // Waiting for room paces the client to our decoding; nothing else is read meanwhile.
+                co_await own_queue.send(encode_tech_msg_or_empty(TechMsg{TechMsg::FrameAck{*outcome.frame_ack}}));
+                wake_ui(state);
+            }
+        }
+        buffer.consume(buffer.size());
+        if (buffer.capacity() > kKeptReadBuffer) buffer.shrink_to_fit();
+    }
+    cancel_socket(ws);
+}
+
+asio::awaitable<void> write_queued(WsStream& ws, ClientQueueReceiver& queue) {
+    for (;;) {
+        auto item = co_await queue.receive();
+        if (!item) break;
+        ws.binary(true);
+        auto [ec, size] = co_await ws.async_write(asio::buffer(*item), use_tuple);
+        if (ec) break;
+    }
+    cancel_socket(ws);
+}
+
+asio::awaitable<void> send_pings(WsStream& ws) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (;;) {
+        auto [ping_error] = co_await ws.async_ping({}, use_tuple);
+        if (ping_error) break;
+        timer.expires_after(kPingInterval);
+        auto [timer_error] = co_await timer.async_wait(use_tuple);
+        if (timer_error) break;
+    }
+    cancel_socket(ws);
+}
+
+asio::awaitable<void> client_session(WsStream& ws, std::uint64_t connection_id, ClientQueue queue,
+                                     TechStatePtr state) {
+    ClientMessageHandler handler(connection_id, state, queue.sender);
+    co_await (read_messages(ws, handler, *queue.sender, *state) || write_queued(ws, *queue.receiver) ||
+              send_pings(ws));
+}
+
+}  // namespace
+
+asio::awaitable<void> handle_connection(tcp::socket socket, TechStatePtr state) {
+    WsStream ws(std::move(socket));
+    ws.read_message_max(kMaxClientMessageBytes);
+    ws.write_buffer_bytes(kWriteBufferBytes);
+    ws.set_option(websocket::stream_base::timeout{websocket::stream_base::none(), websocket::stream_base::none(),
+                                                  false});
+    auto [handshake_error] = co_await ws.async_accept(use_tuple);
+    if (handshake_error) co_return;
+
+    auto queue = make_client_queue(co_await asio::this_coro::executor);
+    const std::uint64_t connection_id = next_connection_id.fetch_add(1);
+    // The session's queue ends, its files and the handler are gone once it returns.
+    co_await client_session(ws, connection_id, std::move(queue), state);
+    boost::system::error_code ignored;
+    beast::get_lowest_layer(ws).close(ignored);
+
+    std::optional<ClientEntry> removed;
+    {
+        std::lock_guard lock(state->mutex);
+        if (state->active_client == connection_id) state->active_client.reset();
+        if (auto entry = state->clients.find(connection_id); entry != state->clients.end()) {
+            removed = std::move(entry->second);
+            state->clients.erase(entry);
+        }
+    }
+    if (removed) push_log(*state, fmt::format("Cliente desconectado: {} ({})", removed->attendance_id, removed->hostname));
+    removed.reset();
+    wake_ui(*state);
+}
+
+}  // namespace tarvo::tech

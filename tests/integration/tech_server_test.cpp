@@ -1,0 +1,487 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "codec.hpp"
+#include "support/test_jpeg.hpp"
+#include "support/ws_test_client.hpp"
+#include "tech/client_queue.hpp"
+#include "tech/server/local_server.hpp"
+#include "tech/tech_state.hpp"
+
+namespace tarvo::tech {
+namespace {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+using asio::ip::tcp;
+using namespace std::chrono_literals;
+using test::WsTestClient;
+
+// The real server on an ephemeral loopback port, with a runtime of four workers.
+class TechServer {
+public:
+    TechServer() : acceptor_(runtime_, tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
+        port_ = acceptor_.local_endpoint().port();
+        asio::co_spawn(runtime_, accept_connections(acceptor_, state_), asio::detached);
+        for (int i = 0; i < 4; ++i) workers_.emplace_back([this] { runtime_.run(); });
+    }
+    ~TechServer() {
+        runtime_.stop();
+        for (auto& worker : workers_) worker.join();
+    }
+
+    std::uint16_t port() const { return port_; }
+    TechState& state() { return *state_; }
+
+    template <class F>
+    auto with_state(F f) {
+        std::lock_guard lock(state_->mutex);
+        return f(*state_);
+    }
+    // Waits (bounded) until `condition` holds on the state.
+    template <class F>
+    bool eventually(F condition, std::chrono::milliseconds timeout = 5s) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!with_state(condition)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+    bool logged(const std::string& line) {
+        return eventually([&](TechState& s) { return std::find(s.log_lines.begin(), s.log_lines.end(), line) != s.log_lines.end(); });
+    }
+    std::size_t log_size() {
+        return with_state([](TechState& s) { return s.log_lines.size(); });
+    }
+    // The connection id of the client whose attendance ID is `id`, once registered.
+    std::optional<std::uint64_t> connection_of(const std::string& id) {
+        std::optional<std::uint64_t> found;
+        eventually([&](TechState& s) {
+            for (auto& [connection, entry] : s.clients)
+                if (entry.attendance_id == id) found = connection;
+            return found.has_value();
+        });
+        return found;
+    }
+    void set_status(std::uint64_t connection, SessionStatus status) {
+        with_state([&](TechState& s) { s.clients.at(connection).session_status = status; });
+    }
+
+private:
+    // The runtime goes last: channels of the connections still in the state need its services.
+    asio::io_context runtime_{4};
+    TechStatePtr state_ = std::make_shared<TechState>();
+    tcp::acceptor acceptor_;
+    std::uint16_t port_ = 0;
+    std::vector<std::thread> workers_;
+};
+
+ClientMsg hello(const std::string& id, const std::string& host = "PC-1") {
+    return ClientMsg{ClientMsg::Hello{1, id, host, "ana", {MonitorInfo{"screen", 0, 0, 1920, 1080, true}}}};
+}
+ClientMsg answer(bool accepted) { return ClientMsg{ClientMsg::SessionAnswer{accepted}}; }
+ClientMsg frame(std::uint64_t seq, std::uint32_t width, std::uint32_t height, std::vector<Tile> tiles = {},
+                std::uint32_t monitor = 0) {
+    return ClientMsg{ClientMsg::Frame{seq, monitor, width, height, std::move(tiles)}};
+}
+
+bool is_frame_ack(const std::optional<TechMsg>& message, std::uint64_t seq) {
+    return message && message->value == TechMsg::Variant{TechMsg::FrameAck{seq}};
+}
+bool is_end_session(const std::optional<TechMsg>& message) {
+    return message && std::holds_alternative<TechMsg::EndSession>(message->value);
+}
+
+// A registered test client.
+struct Client {
+    Client(TechServer& server, const std::string& id, const std::string& host = "PC-1")
+        : ws(server.port()) {
+        EXPECT_TRUE(ws.ok());
+        EXPECT_TRUE(ws.send_client_msg(hello(id, host)));
+        connection = server.connection_of(id).value_or(0);
+        EXPECT_NE(connection, 0u);
+    }
+    // Sends a frame and returns the next technician message: proof that everything before was applied.
+    std::optional<TechMsg> sync(std::uint64_t seq) {
+        EXPECT_TRUE(ws.send_client_msg(frame(seq, 0, 0)));
+        return ws.receive_tech_msg();
+    }
+    WsTestClient ws;
+    std::uint64_t connection = 0;
+};
+
+TEST(TechServer, RegistersOnHelloPingsAtOnceAndForgetsOnDisconnect) {
+    TechServer server;
+    {
+        Client client(server, "123 456 789", "PC-ANA");
+        EXPECT_TRUE(server.logged("Cliente conectado: 123 456 789 (PC-ANA)"));
+        server.with_state([&](TechState& s) {
+            const auto& entry = s.clients.at(client.connection);
+            EXPECT_EQ(entry.username, "ana");
+            ASSERT_EQ(entry.monitors.size(), 1u);
+            EXPECT_EQ(entry.monitors[0].width, 1920u);
+            EXPECT_EQ(entry.session_status, SessionStatus::Idle);
+            EXPECT_FALSE(entry.framebuffer);
+        });
+        client.ws.receive(300ms);
+        EXPECT_GE(client.ws.pings_received(), 1);
+        server.with_state([&](TechState& s) { s.active_client = client.connection; });
+    }
+    EXPECT_TRUE(server.logged("Cliente desconectado: 123 456 789 (PC-ANA)"));
+    EXPECT_TRUE(server.eventually([](TechState& s) { return s.clients.empty() && !s.active_client; }));
+}
+
+TEST(TechServer, SecondHelloResetsTheEntryButNotTheActiveClient) {
+    TechServer server;
+    Client client(server, "111 111 111");
+    server.with_state([&](TechState& s) {
+        auto& entry = s.clients.at(client.connection);
+        entry.session_status = SessionStatus::Active;
+        entry.selected_monitor = 2;
+        entry.framebuffer.emplace(16, 1);
+        entry.frames_received = 9;
+        s.active_client = client.connection;
+    });
+    ASSERT_TRUE(client.ws.send_client_msg(hello("111 111 111", "PC-2")));
+    ASSERT_TRUE(server.logged("Cliente conectado: 111 111 111 (PC-2)"));
+    server.with_state([&](TechState& s) {
+        const auto& entry = s.clients.at(client.connection);
+        EXPECT_EQ(entry.session_status, SessionStatus::Idle);
+        EXPECT_EQ(entry.selected_monitor, 0u);
+        EXPECT_FALSE(entry.framebuffer);
+        EXPECT_EQ(entry.frames_received, 0u);
+        EXPECT_EQ(s.active_client, client.connection);
+    });
+}
+
+TEST(TechServer, HelloMustComeFirst) {
+    TechServer server;
+    {
+        WsTestClient ws(server.port());
+        ASSERT_TRUE(ws.send_binary(Bytes{0xFF, 0xFF, 0xFF, 0xFF}));  // undecodable: ignored
+        ASSERT_TRUE(ws.send_text("texto"));
+        ASSERT_TRUE(ws.send_ping());
+        ASSERT_TRUE(ws.send_client_msg(hello("222 222 222")));
+        EXPECT_TRUE(server.connection_of("222 222 222"));
+    }
+    ASSERT_TRUE(server.logged("Cliente desconectado: 222 222 222 (PC-1)"));
+    for (const ClientMsg& early : {frame(1, 10, 10), ClientMsg{ClientMsg::Monitors{}}}) {
+        auto log_before = server.log_size();
+        WsTestClient ws(server.port());
+        ASSERT_TRUE(ws.send_client_msg(early));
+        EXPECT_TRUE(ws.wait_closed());
+        EXPECT_EQ(server.log_size(), log_before);
+    }
+}
+
+TEST(TechServer, SessionAnswers) {
+    TechServer server;
+    Client first(server, "100 000 001");
+    Client second(server, "100 000 002");
+    server.with_state([&](TechState& s) {
+        s.clients.at(first.connection).selected_monitor = 1;
+        s.clients.at(first.connection).framebuffer.emplace(4, 0);
+    });
+    server.set_status(first.connection, SessionStatus::Requested);
+    server.set_status(second.connection, SessionStatus::Requested);
+
+    // The first acceptance starts the session; the second is turned away without a log line.
+    ASSERT_TRUE(first.ws.send_client_msg(answer(true)));
+    EXPECT_TRUE(server.logged("Sessão iniciada com 100 000 001"));
+    server.with_state([&](TechState& s) {
+        const auto& entry = s.clients.at(first.connection);
+        EXPECT_EQ(entry.session_status, SessionStatus::Active);
+        EXPECT_EQ(entry.selected_monitor, 0u);
+        EXPECT_FALSE(entry.framebuffer);
+        EXPECT_EQ(s.active_client, first.connection);
+    });
+    auto log_before = server.log_size();
+    ASSERT_TRUE(second.ws.send_client_msg(answer(true)));
+    EXPECT_TRUE(is_end_session(second.ws.receive_tech_msg()));
+    EXPECT_TRUE(is_frame_ack(second.sync(1), 1));
+    server.with_state([&](TechState& s) {
+        EXPECT_EQ(s.clients.at(second.connection).session_status, SessionStatus::Idle);
+        EXPECT_EQ(s.active_client, first.connection);
+    });
+
+    // Answers to a withdrawn request: an acceptance is answered with EndSession, a refusal with nothing.
+    ASSERT_TRUE(second.ws.send_client_msg(answer(true)));
+    EXPECT_TRUE(is_end_session(second.ws.receive_tech_msg()));
+    ASSERT_TRUE(second.ws.send_client_msg(answer(false)));
+    EXPECT_TRUE(is_frame_ack(second.sync(2), 2));
+    EXPECT_EQ(server.log_size(), log_before);
+
+    // An awaited refusal is logged and returns the card to idle.
+    server.set_status(second.connection, SessionStatus::Requested);
+    ASSERT_TRUE(second.ws.send_client_msg(answer(false)));
+    EXPECT_TRUE(server.logged("O cliente 100 000 002 recusou o acesso"));
+    server.with_state([&](TechState& s) {
+        EXPECT_EQ(s.clients.at(second.connection).session_status, SessionStatus::Idle);
+        EXPECT_EQ(s.active_client, first.connection);
+    });
+
+    // SessionEnded from a client that is not the active one still idles it and logs.
+    server.set_status(second.connection, SessionStatus::Requested);
+    ASSERT_TRUE(second.ws.send_client_msg(ClientMsg{ClientMsg::SessionEnded{}}));
+    ASSERT_TRUE(server.eventually([&](TechState& s) {
+        return s.clients.at(second.connection).session_status == SessionStatus::Idle;
+    }));
+    EXPECT_TRUE(server.logged("O cliente encerrou a sessão"));
+    EXPECT_EQ(server.with_state([](TechState& s) { return s.active_client; }), first.connection);
+
+    ASSERT_TRUE(first.ws.send_client_msg(ClientMsg{ClientMsg::SessionEnded{}}));
+    EXPECT_TRUE(server.eventually([](TechState& s) { return !s.active_client; }));
+}
+
+TEST(TechServer, LostConnectionEndsTheSession) {
+    TechServer server;
+    auto client = std::make_unique<Client>(server, "300 000 003", "PC-3");
+    server.set_status(client->connection, SessionStatus::Requested);
+    ASSERT_TRUE(client->ws.send_client_msg(answer(true)));
+    ASSERT_TRUE(server.eventually([](TechState& s) { return s.active_client.has_value(); }));
+    client.reset();
+    EXPECT_TRUE(server.logged("Cliente desconectado: 300 000 003 (PC-3)"));
+    EXPECT_TRUE(server.eventually([](TechState& s) { return !s.active_client && s.clients.empty(); }));
+}
+
+TEST(TechServer, FramesAreAppliedCountedAndAcknowledged) {
+    TechServer server;
+    Client client(server, "400 000 004");
+    std::vector<Tile> tiles{Tile{0, 0, 64, 64, test::solid_jpeg(64, 64, Rgba{250, 0, 0, 255})},
+                            Tile{64, 0, 64, 32, test::solid_jpeg(64, 32, Rgba{0, 0, 250, 255})}};
+    auto message = frame(7, 128, 64, tiles);
+    auto encoded = encode_client_msg(message);
+    ASSERT_TRUE(encoded);
+    ASSERT_TRUE(client.ws.send_binary(*encoded));  // frames apply whatever the session status
+    EXPECT_TRUE(is_frame_ack(client.ws.receive_tech_msg(), 7));
+    server.with_state([&](TechState& s) {
+        const auto& entry = s.clients.at(client.connection);
+        ASSERT_TRUE(entry.framebuffer);
+        EXPECT_EQ(entry.framebuffer->size(), 128u * 64 * 4);
+        EXPECT_EQ(entry.bytes_received, encoded->size());
+        EXPECT_EQ(entry.frames_received, 1u);
+        EXPECT_NE(entry.frame_version, 0u);
+        const auto* blue = &(*entry.framebuffer)[(10 * 128 + 100) * 4];
+        EXPECT_GT(blue[2], 200);
+        EXPECT_EQ(blue[3], 255);
+        const auto* uncovered = &(*entry.framebuffer)[(40 * 128 + 100) * 4];
+        EXPECT_EQ(uncovered[3], 0);
+    });
+}
+
+TEST(TechServer, HostileFramesAreAcknowledgedAndHarmNothing) {
+    TechServer server;
+    Client client(server, "500 000 005");
+    Client bystander(server, "500 000 006");
+    Bytes jpeg = test::solid_jpeg(64, 64, Rgba{10, 200, 10, 255});
+    Bytes corrupt = jpeg;
+    for (std::size_t i = 30; i < corrupt.size(); i += 5) corrupt[i] = 0xFF;
+    struct Case {
+        const char* name;
+        ClientMsg message;
+        bool has_image;
+    } cases[] = {
+        {"width 0", frame(1, 0, 64, {Tile{0, 0, 64, 64, jpeg}}), true},
+        {"height 0", frame(2, 64, 0, {Tile{0, 0, 64, 64, jpeg}}), true},
+        {"2^16 x 2^16 pixels", frame(3, 65536, 65536, {Tile{0, 0, 64, 64, jpeg}}), false},
+        {"tile outside", frame(4, 100, 100, {Tile{64, 64, 64, 64, jpeg}}), true},
+        {"tile of the wrong size", frame(5, 100, 100, {Tile{0, 0, 64, 32, jpeg}}), true},
+        {"corrupt jpeg", frame(6, 100, 100, {Tile{0, 0, 64, 64, corrupt}}), true},
+        {"cmyk", frame(7, 100, 100, {Tile{0, 0, 64, 64, test::solid_jpeg(64, 64, {}, test::JpegKind::Cmyk)}}), true},
+        {"grey", frame(8, 100, 100, {Tile{0, 0, 64, 64, test::solid_jpeg(64, 64, {}, test::JpegKind::Grey)}}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(client.ws.send_client_msg(c.message));
+        auto ack = client.ws.receive_tech_msg();
+        ASSERT_TRUE(ack);
+        EXPECT_TRUE(std::holds_alternative<TechMsg::FrameAck>(ack->value));
+        EXPECT_EQ(server.with_state([&](TechState& s) { return s.clients.at(client.connection).framebuffer.has_value(); }),
+                  c.has_image);
+    }
+    // A flood of frames: every one acknowledged, in order.
+    for (std::uint64_t seq = 100; seq < 400; ++seq) ASSERT_TRUE(client.ws.send_client_msg(frame(seq, 64, 64, {Tile{0, 0, 64, 64, jpeg}})));
+    for (std::uint64_t seq = 100; seq < 400; ++seq) ASSERT_TRUE(is_frame_ack(client.ws.receive_tech_msg(), seq)) << seq;
+    EXPECT_TRUE(is_frame_ack(bystander.sync(1), 1));
+}
+
+TEST(TechServer, HostileConnectionsEndWithoutHarm) {
+    TechServer server;
+    Client bystander(server, "600 000 006");
+    auto ids_before = next_connection_id.load();
+    {
+        // A plain web request: no upgrade, no id, no card, no log line.
+        asio::io_context context;
+        tcp::socket socket(context);
+        socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), server.port()));
+        std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        asio::write(socket, asio::buffer(request));
+        boost::system::error_code ec;
+        char reply[512];
+        socket.read_some(asio::buffer(reply), ec);
+    }
+    struct Case {
+        const char* name;
+        Bytes raw;
+    } cases[] = {
+        {"unmasked frame", [] {
+             Bytes bytes = WsTestClient::frame_header(2, 3, false);
+             bytes.insert(bytes.end(), {1, 2, 3});
+             return bytes;
+         }()},
+        {"message over 128 MiB", WsTestClient::frame_header(2, 128ull * 1024 * 1024 + 1, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WsTestClient ws(server.port());
+        ASSERT_TRUE(ws.send_client_msg(hello("600 000 007")));
+        ASSERT_TRUE(server.connection_of("600 000 007"));
+        ASSERT_TRUE(ws.send_raw(c.raw));
+        EXPECT_TRUE(ws.wait_closed());
+        EXPECT_TRUE(server.eventually([](TechState& s) { return s.clients.size() == 1; }));
+    }
+    EXPECT_EQ(next_connection_id.load(), ids_before + 2);  // the web request took no id
+    EXPECT_TRUE(is_frame_ack(bystander.sync(1), 1));
+}
+
+TEST(TechServer, MonitorsInfoAndClipboard) {
+    TechServer server;
+    Client in_session(server, "700 000 007");
+    Client other(server, "700 000 008");
+    server.with_state([&](TechState& s) {
+        s.clients.at(in_session.connection).selected_monitor = 3;
+        s.active_client = in_session.connection;
+    });
+    std::vector<MonitorInfo> monitors{{"A", 0, 0, 800, 600, true}, {"B", 800, 0, 1024, 768, false}};
+    ASSERT_TRUE(in_session.ws.send_client_msg(ClientMsg{ClientMsg::Monitors{monitors}}));
+    ASSERT_TRUE(in_session.ws.send_client_msg(ClientMsg{ClientMsg::Clipboard{"do cliente"}}));
+    ASSERT_TRUE(other.ws.send_client_msg(ClientMsg{ClientMsg::Clipboard{"de outro"}}));
+    ASSERT_TRUE(in_session.ws.send_client_msg(ClientMsg{ClientMsg::Info{""}}));
+    ASSERT_TRUE(in_session.ws.send_client_msg(ClientMsg{ClientMsg::Info{"aviso do cliente"}}));
+    EXPECT_TRUE(is_frame_ack(in_session.sync(1), 1));
+    EXPECT_TRUE(is_frame_ack(other.sync(1), 1));
+    server.with_state([&](TechState& s) {
+        EXPECT_EQ(s.clients.at(in_session.connection).monitors, monitors);
+        EXPECT_EQ(s.clients.at(in_session.connection).selected_monitor, 3u);
+        EXPECT_EQ(s.last_clipboard, "do cliente");
+        ASSERT_GE(s.log_lines.size(), 2u);
+        EXPECT_EQ(s.log_lines[s.log_lines.size() - 2], "");
+        EXPECT_EQ(s.log_lines.back(), "aviso do cliente");
+    });
+
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(other.ws.send_client_msg(ClientMsg{ClientMsg::Info{"linha " + std::to_string(i)}}));
+    EXPECT_TRUE(is_frame_ack(other.sync(2), 2));
+    server.with_state([&](TechState& s) {
+        EXPECT_EQ(s.log_lines.size(), kMaxLogLines);
+        EXPECT_EQ(s.log_lines.front(), "linha 10");
+        EXPECT_EQ(s.log_lines.back(), "linha 49");
+    });
+}
+
+TEST(TechServer, FullQueueDropsWindowMessagesWhileTheAcknowledgementWaits) {
+    TechServer server;
+    Client client(server, "800 000 008");
+    auto queue = server.with_state([&](TechState& s) { return s.clients.at(client.connection).queue_tx; });
+    // The client reads nothing, so socket buffers fill up and then the queue's 256 places.
+    Bytes big(64 * 1024, 0);
+    std::size_t queued = 0;
+    bool dropped = false;
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!dropped && std::chrono::steady_clock::now() < deadline) {
+        TechMsg text{TechMsg::Text{std::string(64 * 1024, static_cast<char>('a' + queued % 26))}};
+        auto encoded = encode_tech_msg_or_empty(text);
+        if (queue->try_send(encoded)) {
+            ++queued;
+        } else {
+            dropped = true;
+        }
+    }
+    ASSERT_TRUE(dropped);
+    send_tech_msg(*queue, TechMsg{TechMsg::RequestKeyframe{}});  // returns at once, lost
+    ASSERT_TRUE(client.ws.send_client_msg(frame(42, 0, 0)));
+    std::size_t texts = 0;
+    for (;;) {
+        auto message = client.ws.receive_tech_msg(10s);
+        ASSERT_TRUE(message);
+        if (std::holds_alternative<TechMsg::Text>(message->value)) {
+            ++texts;
+            continue;
+        }
+        EXPECT_TRUE(is_frame_ack(message, 42));
+        break;
+    }
+    EXPECT_EQ(texts, queued);
+}
+
+class ReceivedFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = fs::temp_directory_path() / ("tarvo-files-" + std::to_string(::getpid()));
+        fs::remove_all(home_);
+        fs::create_directories(home_ / ".config");
+        // GLib reads the Downloads folder from user-dirs.dirs under XDG_CONFIG_HOME.
+        std::ofstream(home_ / ".config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Baixados\"\n";
+        ::setenv("HOME", home_.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+        folder_ = home_ / "Baixados" / "Tarvo";
+    }
+    void TearDown() override { fs::remove_all(home_); }
+
+    static std::string content(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    static ClientMsg start(std::uint64_t id, std::string name, std::uint64_t size = 999) {
+        return ClientMsg{ClientMsg::FileStart{id, std::move(name), size}};
+    }
+    static ClientMsg chunk(std::uint64_t id, std::string_view data) {
+        return ClientMsg{ClientMsg::FileChunk{id, Bytes(data.begin(), data.end())}};
+    }
+    static ClientMsg end(std::uint64_t id) { return ClientMsg{ClientMsg::FileEnd{id}}; }
+
+    fs::path home_;
+    fs::path folder_;
+};
+
+TEST_F(ReceivedFiles, FilesFromAClientWithoutSessionAreStoredUnderSafeUniqueNames) {
+    TechServer server;
+    Client client(server, "900 000 009");
+    for (const ClientMsg& m : {start(1, "C:\\Users\\x\\..\\relatório.txt"), chunk(1, "olá "), chunk(2, "perdido"),
+                               chunk(1, "mundo"), end(1), end(77)})
+        ASSERT_TRUE(client.ws.send_client_msg(m));
+    ASSERT_TRUE(server.logged("Recebendo arquivo: relatório.txt"));
+    ASSERT_TRUE(server.logged("Arquivo salvo em " + (folder_ / "relatório.txt").string()));
+    EXPECT_EQ(content(folder_ / "relatório.txt"), "olá mundo");
+
+    // The same name again gets a numbered name; the log shows the plain name first.
+    for (const ClientMsg& m : {start(3, "relatório.txt"), chunk(3, "segundo"), end(3)}) ASSERT_TRUE(client.ws.send_client_msg(m));
+    ASSERT_TRUE(server.logged("Arquivo salvo em " + (folder_ / "relatório (1).txt").string()));
+    EXPECT_EQ(content(folder_ / "relatório (1).txt"), "segundo");
+
+    // A FileStart that reuses an open id closes the first file with what it had.
+    for (const ClientMsg& m : {start(4, "../../a.bin"), chunk(4, "parte"), start(4, "b.bin"), chunk(4, "novo"), end(4)})
+        ASSERT_TRUE(client.ws.send_client_msg(m));
+    ASSERT_TRUE(server.logged("Arquivo salvo em " + (folder_ / "b.bin").string()));
+    EXPECT_EQ(content(folder_ / "a.bin"), "parte");
+    EXPECT_EQ(content(folder_ / "b.bin"), "novo");
+    EXPECT_FALSE(fs::exists(home_ / "a.bin"));
+}
+
+}  // namespace
+}  // namespace tarvo::tech
