@@ -427,6 +427,26 @@ TEST(TechServer, FullQueueDropsWindowMessagesWhileTheAcknowledgementWaits) {
     EXPECT_EQ(texts, queued);
 }
 
+TEST(LocalServer, APortInUseIsLoggedOnceAndTheThreadEnds) {
+    asio::io_context context;
+    tcp::acceptor holder(context, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    auto port = holder.local_endpoint().port();
+    auto state = std::make_shared<TechState>();
+    server_thread(state, port);  // returns once binding has failed
+    ASSERT_EQ(state->log_lines.size(), 1u);
+    EXPECT_EQ(state->log_lines[0],
+              "Não foi possível abrir a porta " + std::to_string(port) + ": Address already in use (os error 98)");
+}
+
+TEST(LocalServer, PortZeroLetsTheSystemChooseAndLogsZero) {
+    asio::io_context context;
+    auto state = std::make_shared<TechState>();
+    asio::co_spawn(context, local_server(state, 0), asio::detached);
+    context.run_for(500ms);
+    ASSERT_EQ(state->log_lines.size(), 1u);
+    EXPECT_EQ(state->log_lines[0], "Servidor local ativo em 127.0.0.1:0");
+}
+
 class ReceivedFiles : public ::testing::Test {
 protected:
     void SetUp() override {

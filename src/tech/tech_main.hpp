@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarvo::tech {
+
+// The technician role: its shared state, the local server and clipboard threads, the received-files
+// folder, then the window on the calling thread.
+void run_technician(std::uint16_t port, std::string display_name);
+
+}  // namespace tarvo::tech
