@@ -22,9 +22,11 @@ void label(std::string_view text, ImFont* font, ImU32 colour) {
     const std::string shown = platform::gui_text(text);
     if (font) ImGui::PushFont(font);
     if (colour != 0) ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::PushTextWrapPos(0.0f);
+    // Wraps at the window's edge unless the caller has set a narrower wrap.
+    const bool own_wrap = ImGui::GetCurrentWindow()->DC.TextWrapPos < 0.0f;
+    if (own_wrap) ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
-    ImGui::PopTextWrapPos();
+    if (own_wrap) ImGui::PopTextWrapPos();
     if (colour != 0) ImGui::PopStyleColor();
     if (font) ImGui::PopFont();
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+// The window's fixed left panel: who the technician is, the connected clients with their session
+// buttons, and the log. Also the central panel shown while no session is active.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gui_host.hpp"
+#include "tech/app/tech_app.hpp"
+#include "tech/tech_state.hpp"
+
+namespace tarvo::tech {
+
+struct CardAction {
+    enum class Kind { Connect, Disconnect };
+    Kind kind;
+    std::uint64_t connection_id;
+};
+
+void left_panel(TechApp& app, const platform::GuiFonts& fonts);
+
+// One client's card; appends at most one action. Called with the TechState lock held.
+void client_card(const ClientEntry& entry, std::vector<CardAction>& actions, std::uint64_t connection_id,
+                 const platform::GuiFonts& fonts);
+
+// Carries out a frame's card actions in order, with the TechState lock released.
+void carry_out_card_actions(TechApp& app, const std::vector<CardAction>& actions);
+
+void show_log_rows(TechState& state, const platform::GuiFonts& fonts);
+
+void no_session_panel(const platform::GuiFonts& fonts);
+void no_session_hint(const platform::GuiFonts& fonts);
+
+// Leaves no widget with the keyboard focus, so typed keys reach the screen view.
+void release_widget_focus();
+
+}  // namespace tarvo::tech

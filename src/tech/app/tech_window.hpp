@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tech/tech_state.hpp"
+
+namespace tarvo::tech {
+
+// Runs the technician window "Tarvo - Técnico" on the calling thread until it is closed. A window
+// that cannot be opened returns at once.
+void run_tech_window(std::string display_name, TechStatePtr state, std::uint16_t port);
+
+}  // namespace tarvo::tech

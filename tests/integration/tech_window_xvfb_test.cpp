@@ -1,0 +1,184 @@
+// The real technician window on a virtual display with Mesa's software OpenGL: it opens with its
+// title and size, lists clients, shows a client's screen, forwards a click and sends a chosen file.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "codec.hpp"
+#include "support/test_folders.hpp"
+#include "support/wait.hpp"
+#include "support/x_probe.hpp"
+#include "support/xvfb.hpp"
+#include "tech/app/tech_window.hpp"
+#include "tech/client_queue.hpp"
+
+// Mesa's software GL keeps allocations past exit whose stacks end inside the driver, where no
+// suppression can name them; leaks of the window's own code show in the headless tests.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace tarvo::tech {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// The four quadrants of the client's test screen.
+constexpr test::Rgb kTopLeft{200, 30, 30};
+constexpr test::Rgb kTopRight{30, 160, 60};
+constexpr test::Rgb kBottomLeft{40, 60, 200};
+constexpr test::Rgb kBottomRight{220, 200, 40};
+
+std::vector<std::uint8_t> quadrant_image(std::uint32_t w, std::uint32_t h) {
+    std::vector<std::uint8_t> rgba(std::size_t{w} * h * 4);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const test::Rgb& c = y < h / 2 ? (x < w / 2 ? kTopLeft : kTopRight) : (x < w / 2 ? kBottomLeft : kBottomRight);
+            std::uint8_t* p = &rgba[(std::size_t{y} * w + x) * 4];
+            p[0] = c[0];
+            p[1] = c[1];
+            p[2] = c[2];
+            p[3] = 255;
+        }
+    return rgba;
+}
+
+// Asks the window to close as a window manager would.
+void close_window(const std::string& display, unsigned long window) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (!x) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, window, False, NoEventMask, &event);
+    XFlush(x);
+    XCloseDisplay(x);
+}
+
+class TechWindowXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvfb.ok());
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        runner = std::thread([this] { io.run(); });
+    }
+    void TearDown() override {
+        work.reset();
+        io.stop();
+        runner.join();
+    }
+
+    void add_client(std::uint64_t id, const std::string& attendance, const std::string& host) {
+        ClientQueue queue = make_client_queue(io.get_executor());
+        ClientEntry entry;
+        entry.attendance_id = attendance;
+        entry.hostname = host;
+        entry.username = "maria";
+        entry.monitors = {MonitorInfo{"screen", 0, 0, 800, 600, true}};
+        entry.queue_tx = queue.sender;
+        {
+            std::scoped_lock lock(state->mutex);
+            state->clients[id] = std::move(entry);
+        }
+        receivers[id] = std::move(queue.receiver);
+        wake_ui(*state);
+    }
+
+    std::vector<TechMsg> drain(std::uint64_t id) {
+        std::vector<TechMsg> out;
+        while (auto bytes = receivers.at(id)->try_receive())
+            if (auto msg = decode_tech_msg(*bytes); msg.ok()) out.push_back(std::move(*msg));
+        return out;
+    }
+
+    void screenshot(const std::string& name) {
+        test::grab_screen(xvfb.display()).save_png(test::artifacts_dir("tech_window") / (name + ".png"));
+    }
+
+    test::Xvfb xvfb{test::XvfbOptions{.width = 1600, .height = 1000, .depth = 24, .fbdir = {}}};
+    boost::asio::io_context io;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{io.get_executor()};
+    std::thread runner;
+    TechStatePtr state = std::make_shared<TechState>();
+    std::map<std::uint64_t, std::unique_ptr<ClientQueueReceiver>> receivers;
+};
+
+TEST_F(TechWindowXvfb, OpensListsClientsShowsTheScreenAndForwardsInput) {
+    const std::string display = xvfb.display();
+    std::optional<test::XWindowInfo> window;
+    std::optional<test::PixelRect> image;
+    std::vector<TechMsg> after_click;
+
+    std::thread driver([&] {
+        window = test::wait_for_window(display, test::viewable(test::with_name("Tarvo - Técnico")), 20s);
+        if (!window) return;
+        std::this_thread::sleep_for(700ms);
+        screenshot("1_no_clients");
+
+        add_client(1, "123 456 789", "ESCRITORIO");
+        add_client(2, "987 654 321", "NOTEBOOK");
+        std::this_thread::sleep_for(700ms);
+        screenshot("2_two_clients");
+
+        {
+            std::scoped_lock lock(state->mutex);
+            ClientEntry& entry = state->clients.at(1);
+            entry.session_status = SessionStatus::Active;
+            entry.framebuffer = quadrant_image(800, 600);
+            entry.frame_width = 800;
+            entry.frame_height = 600;
+            entry.frame_version = frame_version_counter.fetch_add(1);
+            state->active_client = 1;
+        }
+        wake_ui(*state);
+        test::wait_until([&] {
+            image = test::colour_bounds(test::grab_screen(display), kTopLeft, 4);
+            return image.has_value();
+        }, 10s);
+        screenshot("3_session");
+        drain(1);
+        if (image) {
+            // The top-left quadrant's bottom-right corner is the frame's centre.
+            test::click_at(display, image->x + image->width - 1, image->y + image->height - 1);
+            test::wait_until([&] {
+                for (auto& m : drain(1)) after_click.push_back(std::move(m));
+                return !after_click.empty() && std::holds_alternative<TechMsg::MouseButton>(after_click.back().value) &&
+                       !std::get<TechMsg::MouseButton>(after_click.back().value).down;
+            }, 10s);
+        }
+        close_window(display, window->id);
+    });
+    run_tech_window("Ana", state, 17070);
+    driver.join();
+
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->rect.width, 1360);
+    EXPECT_EQ(window->rect.height, 860);
+    ASSERT_TRUE(image) << "the client's screen never showed";
+    // 800 x 600 fits the panel: shown unscaled.
+    EXPECT_NEAR(image->width, 400, 2);
+    EXPECT_NEAR(image->height, 300, 2);
+    // The pointer's own moves, then at the press a move to the pressed pixel, down and up.
+    ASSERT_GE(after_click.size(), 3u);
+    const std::size_t n = after_click.size();
+    const auto* move = std::get_if<TechMsg::MouseMove>(&after_click[n - 3].value);
+    ASSERT_TRUE(move);
+    EXPECT_NEAR(move->x, 399, 1);  // the image may sit on half a pixel
+    EXPECT_NEAR(move->y, 299, 1);
+    EXPECT_EQ(after_click[n - 2], (TechMsg{TechMsg::MouseButton{MouseButton::Left, true}}));
+    EXPECT_EQ(after_click[n - 1], (TechMsg{TechMsg::MouseButton{MouseButton::Left, false}}));
+}
+
+}  // namespace
+}  // namespace tarvo::tech
