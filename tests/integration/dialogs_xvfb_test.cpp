@@ -87,10 +87,10 @@ TEST_F(DialogsXvfbTest, FileChooserReturnsTheTypedFileOrNothing) {
     cancelling.join();
 }
 
-// GTK's thread runs a window's loop; another thread asks and waits for the answer.
+// GTK's thread runs a window's loop; another thread asks and waits for the answer. The question
+// comes before the window: when GTK is not yet started (this test on its own), the asking thread
+// must leave GTK to the main thread, or the window could not be made.
 TEST_F(DialogsXvfbTest, QuestionFromAnotherThreadIsShownByGtksThread) {
-    auto host = create_client_window_host({"Janela", "TarvoTeste", 200, 100, 0xFFFFFF});
-    ASSERT_NE(host, nullptr);  // this thread already owns GTK
     std::promise<bool> result;
     std::thread asking([&] {
         std::thread answering = answer("Pergunta", {"Return"});
@@ -98,6 +98,12 @@ TEST_F(DialogsXvfbTest, QuestionFromAnotherThreadIsShownByGtksThread) {
         answering.join();
         gtk::post_to_gtk_thread([] { gtk_main_quit(); });
     });
+    std::this_thread::sleep_for(300ms);
+    auto host = create_client_window_host({"Janela", "TarvoTeste", 200, 100, 0xFFFFFF});
+    if (!host) {
+        asking.detach();  // it holds GTK: nothing can stop it cleanly
+        FAIL() << "the asking thread took GTK";
+    }
     host->run();
     asking.join();
     auto answer = result.get_future();

@@ -50,6 +50,9 @@ std::vector<std::filesystem::path> chosen_files(GtkWidget* dialog, int response)
     return files;
 }
 
+// How long a dialog asked for by a side thread waits for the main thread to start GTK.
+constexpr std::chrono::milliseconds kStartUpGrace{3000};
+
 template <class Result>
 struct PendingDialog {
     std::promise<Result> answer;
@@ -78,7 +81,7 @@ void free_pending(gpointer data, GClosure*) {
 // `Result{}` when GTK cannot show it.
 template <class Result, class Make>
 Result run_dialog(Make make, Result (*read_answer)(GtkWidget*, int)) {
-    if (gtk::owned_by_other_thread()) {
+    if (gtk::owned_by_other_thread(kStartUpGrace)) {
         auto* pending = new PendingDialog<Result>{{}, read_answer};
         std::future<Result> answer = pending->answer.get_future();
         gtk::post_to_gtk_thread([make, pending] {

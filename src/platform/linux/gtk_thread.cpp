@@ -2,6 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <unistd.h>
+
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -11,6 +14,7 @@ namespace {
 
 struct Ownership {
     std::mutex mutex;
+    std::condition_variable claimed;
     std::optional<std::thread::id> owner;
     bool initialised = false;
 };
@@ -37,13 +41,19 @@ bool init_on_this_thread() {
     const auto me = std::this_thread::get_id();
     if (o.owner) return *o.owner == me && o.initialised;
     o.initialised = gtk_init_check(nullptr, nullptr) != FALSE;
-    if (o.initialised) o.owner = me;
+    if (o.initialised) {
+        o.owner = me;
+        o.claimed.notify_all();
+    }
     return o.initialised;
 }
 
-bool owned_by_other_thread() {
+bool owned_by_other_thread(std::chrono::milliseconds grace) {
     Ownership& o = ownership();
-    std::lock_guard lock(o.mutex);
+    std::unique_lock lock(o.mutex);
+    if (!o.owner && gettid() != getpid()) {
+        o.claimed.wait_for(lock, grace, [&] { return o.owner.has_value(); });
+    }
     return o.owner && *o.owner != std::this_thread::get_id();
 }
 
