@@ -1,11 +1,16 @@
 #include <cstdlib>
+#include <utility>
+#include <variant>
 
+#include "client/client_shared.hpp"
 #include "options.hpp"
 
 int main(int argc, char** argv) {
     const auto args = tarvo::collect_arguments(argc, argv);
-    const auto startup =
+    auto startup =
         tarvo::parse_startup(args, tarvo::current_executable_stem(), std::getenv("TARVO_SERVIDOR"));
-    static_cast<void>(startup);
+    if (auto* client = std::get_if<tarvo::ClientStart>(&startup)) {
+        tarvo::client::client_main(std::move(client->server_url));
+    }
     return 0;
 }
