@@ -177,5 +177,26 @@ TEST_F(X11CaptureTest, TheExcludedWindowNeverAppearsWhileOtherWindowsDo) {
     painter_.unmap(overlay);
 }
 
+TEST_F(X11CaptureTest, ACapturerThatReplacesAnotherKeepsTheShownOverlayOut) {
+    const xcb_window_t overlay = painter_.window(50, 60, 300, 200, true);
+    x11::set_capture_excluded_window(overlay);
+    auto first = create_screen_capturer({0, 0, screen_width, screen_height});
+    ASSERT_TRUE(first);
+    painter_.map(overlay);
+    painter_.paint(overlay, 300, 200, [](int, int) { return Painter::Bgr{0, 0, 255}; });
+
+    // As the capture loop does for another monitor: the new capturer first, then the old one goes.
+    // Had the windows been unredirected in between, the desktop (which never repaints) would have
+    // been copied afresh from a screen showing the overlay.
+    auto second = create_screen_capturer({0, 0, screen_width, screen_height});
+    ASSERT_TRUE(second);
+    first.reset();
+    auto grab = second->grab();
+    ASSERT_TRUE(grab);
+    const std::uint8_t* under = &(*grab)[(100 * screen_width + 100) * 4];
+    EXPECT_EQ((Painter::Bgr{under[0], under[1], under[2]}), pattern(100, 100));
+    painter_.unmap(overlay);
+}
+
 }  // namespace
 }  // namespace tarvo::platform

@@ -66,6 +66,10 @@ public:
         const std::size_t bytes = std::size_t{rect.width} * rect.height * 4;
         if (transport == GrabTransport::SharedMemoryIfAvailable) shm_ = ShmImage::create(connection_, bytes);
         if (!shm_) plain_.resize(bytes);
+        // Redirected from the start when a window is already named: a capturer that replaces
+        // another for a new monitor is made before the old one goes, so the windows stay
+        // redirected throughout and are not copied afresh from a screen that shows the overlay.
+        if (capture_excluded_window() != 0) prepare_rebuild();
     }
 
     const DesktopRect& rect() const override { return rect_; }
@@ -93,16 +97,24 @@ private:
         std::int16_t x, y;
     };
 
-    // The root itself, unless a window must be left out and is on screen. The redirection starts
-    // as soon as a window is named, before it is mapped: redirecting makes the server copy what
-    // is on screen into each window's new pixmap, and that copy must not hold the left-out window.
+    // Redirecting makes the server copy what is on screen into each window's new pixmap, and that
+    // copy must not hold the left-out window: the redirection starts as soon as a window is named.
+    void prepare_rebuild() {
+        if (rebuild_ || rebuild_failed_) return;
+        rebuild_ = WindowRebuild::create(connection_, display_.screen, rect_);
+        rebuild_failed_ = !rebuild_;
+    }
+
+    // The root itself, unless a window must be left out and is on screen.
     Source grab_source() {
         const xcb_window_t excluded = static_cast<xcb_window_t>(capture_excluded_window());
-        if (excluded != 0 && !rebuild_ && !rebuild_failed_) {
-            rebuild_ = WindowRebuild::create(connection_, display_.screen, rect_);
-            rebuild_failed_ = !rebuild_;
-        }
-        if (excluded != 0 && rebuild_ && is_viewable(excluded)) return {rebuild_->compose(excluded), 0, 0};
+        if (excluded == 0) return root_source();
+        prepare_rebuild();
+        if (rebuild_ && is_viewable(excluded)) return {rebuild_->compose(excluded), 0, 0};
+        return root_source();
+    }
+
+    Source root_source() const {
         return {display_.screen->root, static_cast<std::int16_t>(rect_.x),
                 static_cast<std::int16_t>(rect_.y)};
     }
