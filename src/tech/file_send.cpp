@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <optional>
-#include <thread>
 
 #include <fmt/format.h>
 #include <glib.h>
 
 #include "codec.hpp"
+#include "detached_thread.hpp"
 #include "random.hpp"
 #include "tech/client_queue.hpp"
 
@@ -118,7 +118,9 @@ void tech_file_send_thread(std::vector<std::filesystem::path> paths, TechStatePt
 void start_file_send(const TechStatePtr& state, std::vector<std::filesystem::path> paths) {
     auto session = active_session(*state);
     if (!session) return;
-    std::thread(tech_file_send_thread, std::move(paths), state, std::move(session->second)).detach();
+    spawn_detached([paths = std::move(paths), state, queue = std::move(session->second)]() mutable {
+        tech_file_send_thread(std::move(paths), std::move(state), std::move(queue));
+    });
 }
 
 std::vector<std::filesystem::path> dropped_file_paths(platform::GuiContext& context) {

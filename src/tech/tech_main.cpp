@@ -1,12 +1,12 @@
 #include "tech/tech_main.hpp"
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <system_error>
-#include <thread>
+#include <utility>
 
 #include "detached_thread.hpp"
+#include "tech/app/tech_window.hpp"
 #include "tech/clipboard_watch.hpp"
 #include "tech/server/local_server.hpp"
 #include "tech/server/received_files.hpp"
@@ -21,8 +21,7 @@ void run_technician(std::uint16_t port, std::string display_name) {
     std::error_code ignored;
     std::filesystem::create_directories(received_files_dir(), ignored);
 
-    static_cast<void>(display_name);
-    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    run_tech_window(std::move(display_name), std::move(state), port);
 }
 
 }  // namespace tarvo::tech
