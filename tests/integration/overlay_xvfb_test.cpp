@@ -101,6 +101,16 @@ TEST_F(OverlayXvfbTest, DrawingShowsOnScreenAndClicksReachTheWindowBelow) {
         },
         5s));
 
+    // A window opened later over the stroke goes below the overlay again.
+    test::XTestWindow later(display(), {250, 250, 300, 100});
+    ASSERT_TRUE(later.ok());
+    EXPECT_TRUE(test::wait_until(
+        [&] {
+            surface->pump();
+            return test::count_colour(test::grab_screen(display()), {350, 296, 100, 8}, kStroke, 8) == 800;
+        },
+        5s));
+
     state.run_pass({{OverlayCmd::Hide{}}});
     EXPECT_EQ(platform::x11::capture_excluded_window(), 0u);
     EXPECT_TRUE(test::wait_until(

@@ -70,6 +70,7 @@ public:
     X11OverlaySurface(x11::DisplayPtr display, Visual* visual, Colormap colormap, Window window)
         : display_(std::move(display)), visual_(visual), colormap_(colormap), window_(window) {
         gc_ = XCreateGC(display_.get(), window_, 0, nullptr);
+        XSelectInput(display_.get(), DefaultRootWindow(display_.get()), SubstructureNotifyMask);
     }
 
     ~X11OverlaySurface() override {
@@ -80,11 +81,19 @@ public:
         XFreeColormap(display_.get(), colormap_);
     }
 
+    // Another top-level window mapped or restacked may now cover the overlay: raise it again.
     void pump() override {
         Display* d = display_.get();
+        bool covered = false;
         while (XPending(d) > 0) {
             XEvent event;
             XNextEvent(d, &event);
+            if (event.type == MapNotify && event.xmap.window != window_) covered = true;
+            if (event.type == ConfigureNotify && event.xconfigure.window != window_) covered = true;
+        }
+        if (covered && shown_on_screen_) {
+            XRaiseWindow(d, window_);
+            XFlush(d);
         }
     }
 
@@ -96,6 +105,7 @@ public:
         set_bounding_empty(!composited_);
         XMoveResizeWindow(d, window_, rect.x, rect.y, clamp_side(rect.width), clamp_side(rect.height));
         XMapRaised(d, window_);
+        shown_on_screen_ = true;
         position_ = {rect.x, rect.y};
         x11::set_capture_excluded_window(window_);
         XFlush(d);
@@ -103,6 +113,7 @@ public:
 
     void hide() override {
         XUnmapWindow(display_.get(), window_);
+        shown_on_screen_ = false;
         free_picture();
         x11::set_capture_excluded_window(0);
         XFlush(display_.get());
@@ -200,6 +211,7 @@ private:
     unsigned picture_width_ = 0;
     unsigned picture_height_ = 0;
     bool composited_ = false;
+    bool shown_on_screen_ = false;
     std::pair<std::int32_t, std::int32_t> position_{0, 0};
     x11::PixelUpload upload_{display_.get(), visual_};
     std::vector<std::uint8_t> shown_;  // what the picture pixmap holds
