@@ -51,9 +51,15 @@ constexpr std::string_view kOfflineText = "Técnico offline. Tentando novamente.
 using PlainWs = websocket::stream<FrameLimitedStream<tcp::socket>>;
 using TlsWs = websocket::stream<FrameLimitedStream<ssl::stream<tcp::socket>>>;
 
+Bytes encoded_or_empty(const ClientMsg& msg) {
+    auto encoded = encode_client_msg(msg);
+    return encoded ? std::move(encoded).value() : Bytes{};
+}
+
 template <class Ws>
 void configure(Ws& ws) {
     ws.read_message_max(kMaxMessageBytes);
+    ws.binary(true);
     // One frame per message, as peers expect; the buffer only sizes the masked writes.
     ws.auto_fragment(false);
     ws.write_buffer_bytes(kWriteBufferBytes);
@@ -120,10 +126,14 @@ asio::awaitable<void> write_messages(Ws& ws, OutgoingQueue& queue, std::chrono::
     auto next_tick = std::chrono::steady_clock::now();
     for (;;) {
         tick.expires_at(next_tick);
-        auto [order, tick_error, queue_error, bytes] =
-            co_await asio::experimental::make_parallel_group(tick.async_wait(asio::deferred),
-                                                             queue.async_receive(asio::deferred))
-                .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+        // Plain locals rather than structured bindings: GCC 12 loses bound tuple elements across a
+        // later co_await in the same coroutine.
+        auto waited = co_await asio::experimental::make_parallel_group(tick.async_wait(asio::deferred),
+                                                                       queue.async_receive(asio::deferred))
+                          .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+        const boost::system::error_code tick_error = std::get<1>(waited);
+        const boost::system::error_code queue_error = std::get<2>(waited);
+        Bytes bytes = std::move(std::get<3>(waited));
         // Both may have completed together: neither the tick nor the element is thrown away.
         if (!tick_error) {
             next_tick += ping_interval;  // late ticks follow one another, none is skipped
@@ -144,9 +154,9 @@ asio::awaitable<void> run_connection(Ws& ws, const ClientSharedPtr& shared, cons
                                      const ConnectionTimings& timings) {
     set_status(*shared, waiting_status_text(shared->server_url));
     auto queue = std::make_shared<OutgoingQueue>(co_await asio::this_coro::executor);
-    auto hello = encode_client_msg(make_hello(shared->attendance_id, services->list_monitors()));
+    Bytes hello = encoded_or_empty(make_hello(shared->attendance_id, services->list_monitors()));
     // Hello is on the queue before any other thread can reach it.
-    if (co_await queue->async_send(hello ? std::move(hello).value() : Bytes{})) {
+    if (co_await queue->async_send(std::move(hello))) {
         {
             std::lock_guard lock(shared->outgoing_mutex);
             shared->outgoing_tx = queue;
