@@ -4,6 +4,7 @@
 
 #include "client/client_shared.hpp"
 #include "options.hpp"
+#include "tech/tech_main.hpp"
 
 int main(int argc, char** argv) {
     const auto args = tarvo::collect_arguments(argc, argv);
@@ -12,5 +13,7 @@ int main(int argc, char** argv) {
     if (auto* client = std::get_if<tarvo::ClientStart>(&startup)) {
         tarvo::client::client_main(std::move(client->server_url));
     }
+    auto& technician = std::get<tarvo::TechnicianStart>(startup);
+    tarvo::tech::run_technician(technician.port, std::move(technician.display_name));
     return 0;
 }

@@ -18,10 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path source_dir() {
-    const char* dir = std::getenv("TARVO_SOURCE_DIR");
-    return dir ? fs::path(dir) : fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
+// The source tree holding this file (tests/unit/).
+fs::path source_dir() { return fs::path(__FILE__).parent_path().parent_path().parent_path(); }
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
