@@ -13,10 +13,12 @@
 #include <thread>
 
 #include "codec.hpp"
+#include "support/headless_gui.hpp"
 #include "support/test_folders.hpp"
 #include "support/wait.hpp"
 #include "support/x_probe.hpp"
 #include "support/xvfb.hpp"
+#include "tech/app/tech_app.hpp"
 #include "tech/app/tech_window.hpp"
 #include "tech/client_queue.hpp"
 
@@ -95,6 +97,37 @@ protected:
         wake_ui(*state);
     }
 
+    void show_session(std::uint64_t id) {
+        {
+            std::scoped_lock lock(state->mutex);
+            ClientEntry& entry = state->clients.at(id);
+            entry.session_status = SessionStatus::Active;
+            entry.framebuffer = quadrant_image(800, 600);
+            entry.frame_width = 800;
+            entry.frame_height = 600;
+            entry.frame_version = frame_version_counter.fetch_add(1);
+            state->active_client = id;
+        }
+        wake_ui(*state);
+    }
+
+    // Where the window will put a control: the same layout in a headless frame with the same fonts.
+    std::optional<test::PixelRect> control_in_window(const std::string& label) {
+        test::HeadlessGui gui(1360, 860, true);
+        auto scratch = std::make_shared<TechState>();
+        {
+            std::scoped_lock lock(state->mutex);
+            scratch->active_client = state->active_client;
+            for (const auto& [id, entry] : state->clients) scratch->clients[id] = entry;
+        }
+        auto app = create_tech_app(gui, "Ana", scratch, 17070);
+        for (int i = 0; i < 3; ++i) gui.frame(*app);
+        const auto c = gui.control(label);
+        if (!c) return std::nullopt;
+        return test::PixelRect{static_cast<int>(c->min.x), static_cast<int>(c->min.y),
+                               static_cast<int>(c->max.x - c->min.x), static_cast<int>(c->max.y - c->min.y)};
+    }
+
     std::vector<TechMsg> drain(std::uint64_t id) {
         std::vector<TechMsg> out;
         while (auto bytes = receivers.at(id)->try_receive())
@@ -131,17 +164,7 @@ TEST_F(TechWindowXvfb, OpensListsClientsShowsTheScreenAndForwardsInput) {
         std::this_thread::sleep_for(700ms);
         screenshot("2_two_clients");
 
-        {
-            std::scoped_lock lock(state->mutex);
-            ClientEntry& entry = state->clients.at(1);
-            entry.session_status = SessionStatus::Active;
-            entry.framebuffer = quadrant_image(800, 600);
-            entry.frame_width = 800;
-            entry.frame_height = 600;
-            entry.frame_version = frame_version_counter.fetch_add(1);
-            state->active_client = 1;
-        }
-        wake_ui(*state);
+        show_session(1);
         test::wait_until([&] {
             image = test::colour_bounds(test::grab_screen(display), kTopLeft, 4);
             return image.has_value();
@@ -178,6 +201,111 @@ TEST_F(TechWindowXvfb, OpensListsClientsShowsTheScreenAndForwardsInput) {
     EXPECT_NEAR(move->y, 299, 1);
     EXPECT_EQ(after_click[n - 2], (TechMsg{TechMsg::MouseButton{MouseButton::Left, true}}));
     EXPECT_EQ(after_click[n - 1], (TechMsg{TechMsg::MouseButton{MouseButton::Left, false}}));
+}
+
+TEST_F(TechWindowXvfb, FileChosenInTheDialogReachesTheClient) {
+    const std::string display = xvfb.display();
+    const fs::path folder = test::artifacts_dir("tech_window") / "to_send";
+    fs::create_directories(folder);
+    const fs::path file = folder / "relatório.txt";
+    std::ofstream(file) << "conteúdo do arquivo";
+
+    add_client(1, "123 456 789", "ESCRITORIO");
+    show_session(1);
+    const std::optional<test::PixelRect> send_button = control_in_window("📁 Enviar arquivo");
+    ASSERT_TRUE(send_button);
+
+    std::vector<TechMsg> messages;
+    std::optional<test::XWindowInfo> window;
+    std::optional<test::XWindowInfo> dialog;
+    std::thread driver([&] {
+        window = test::wait_for_window(display, test::viewable(test::with_name("Tarvo - Técnico")), 20s);
+        if (!window) return;
+        std::this_thread::sleep_for(700ms);
+        test::click_at(display, window->rect.x + send_button->x + send_button->width / 2,
+                       window->rect.y + send_button->y + send_button->height / 2);
+        dialog = test::wait_for_window(display, test::viewable(test::with_name("Arquivos para enviar ao cliente")),
+                                       20s);
+        if (dialog) {
+            test::focus_window(display, dialog->id);
+            std::this_thread::sleep_for(500ms);
+            test::press_keys(display, {"ctrl+l"});
+            test::type_text(display, file.string());
+            std::this_thread::sleep_for(300ms);
+            test::press_keys(display, {"Return"});
+            test::wait_until([&] {
+                for (auto& m : drain(1)) {
+                    const bool file_message = std::holds_alternative<TechMsg::FileStart>(m.value) ||
+                                              std::holds_alternative<TechMsg::FileChunk>(m.value) ||
+                                              std::holds_alternative<TechMsg::FileEnd>(m.value);
+                    if (file_message) messages.push_back(std::move(m));  // pointer moves are forwarded too
+                }
+                return !messages.empty() && std::holds_alternative<TechMsg::FileEnd>(messages.back().value);
+            }, 20s);
+            screenshot("4_file_sent");
+        }
+        close_window(display, window->id);
+    });
+    run_tech_window("Ana", state, 17070);
+    driver.join();
+
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(dialog) << "the file dialog never opened";
+    ASSERT_EQ(messages.size(), 3u);
+    const auto& start = std::get<TechMsg::FileStart>(messages[0].value);
+    EXPECT_EQ(start.name, "relatório.txt");
+    const auto& chunk = std::get<TechMsg::FileChunk>(messages[1].value);
+    EXPECT_EQ(std::string(chunk.data.begin(), chunk.data.end()), "conteúdo do arquivo");
+    EXPECT_TRUE(test::wait_until([&] {
+        std::scoped_lock lock(state->mutex);
+        return !state->log_lines.empty() && state->log_lines.back() == "Arquivo enviado: relatório.txt";
+    }, 5s));
+}
+
+TEST_F(TechWindowXvfb, PenStrokeIsDrawnAndSent) {
+    const std::string display = xvfb.display();
+    add_client(1, "123 456 789", "ESCRITORIO");
+    show_session(1);
+    const std::optional<test::PixelRect> pen = control_in_window("✏ Caneta");
+    const std::optional<test::PixelRect> screen = control_in_window("##tarvo_screen");
+    ASSERT_TRUE(pen && screen);
+
+    std::vector<TechMsg> draws;
+    std::optional<test::XWindowInfo> window;
+    int red_in_green = 0;
+    std::thread driver([&] {
+        window = test::wait_for_window(display, test::viewable(test::with_name("Tarvo - Técnico")), 20s);
+        if (!window) return;
+        std::this_thread::sleep_for(700ms);
+        test::click_at(display, pen->x + pen->width / 2, pen->y + pen->height / 2);
+        std::this_thread::sleep_for(300ms);
+        // Across the green top-right quadrant, in the pen's red.
+        const int y = screen->y + screen->height / 4;
+        test::drag(display, screen->x + screen->width * 6 / 10, y, screen->x + screen->width * 9 / 10, y);
+        test::wait_until([&] {
+            for (auto& m : drain(1))
+                if (std::holds_alternative<TechMsg::Draw>(m.value)) draws.push_back(std::move(m));
+            return !draws.empty() && std::get<TechMsg::Draw>(draws.back().value).shape.done;
+        }, 10s);
+        std::this_thread::sleep_for(300ms);
+        screenshot("5_pen_stroke");
+        red_in_green = test::count_colour(test::grab_screen(display),
+                                          {screen->x + screen->width / 2, screen->y, screen->width / 2, screen->height / 2},
+                                          {235, 40, 40}, 40);
+        close_window(display, window->id);
+    });
+    run_tech_window("Ana", state, 17070);
+    driver.join();
+
+    ASSERT_TRUE(window);
+    ASSERT_GE(draws.size(), 2u);
+    const Shape& last = std::get<TechMsg::Draw>(draws.back().value).shape;
+    EXPECT_TRUE(last.done);
+    EXPECT_EQ(last.kind, ShapeKind::Pen);
+    EXPECT_NEAR(last.points.front()[0], 0.6f, 0.02f);
+    EXPECT_NEAR(last.points.back()[0], 0.9f, 0.02f);
+    EXPECT_NEAR(last.points.back()[1], 0.25f, 0.02f);
+    EXPECT_GT(red_in_green, 100) << "the stroke is not on screen";
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 
+#include "platform/linux/gui_fonts.hpp"
+
 namespace tarvo::test {
 
-HeadlessGui::HeadlessGui(float width, float height) : context_(ImGui::CreateContext()) {
+HeadlessGui::HeadlessGui(float width, float height, bool real_fonts) : context_(ImGui::CreateContext()) {
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(width, height);
     io.DeltaTime = 1.0f / 60.0f;
+    if (real_fonts) fonts_ = platform::load_gui_fonts(*io.Fonts);
     unsigned char* pixels = nullptr;
     int w = 0;
     int h = 0;

@@ -30,7 +30,8 @@ struct FakeTexture {
 
 class HeadlessGui final : public platform::GuiContext {
 public:
-    explicit HeadlessGui(float width = 1360.0f, float height = 860.0f);
+    // With `real_fonts` the atlas holds the window's own fonts, so layouts match the real window's.
+    explicit HeadlessGui(float width = 1360.0f, float height = 860.0f, bool real_fonts = false);
     ~HeadlessGui() override;
     HeadlessGui(const HeadlessGui&) = delete;
     HeadlessGui& operator=(const HeadlessGui&) = delete;

@@ -5,6 +5,12 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 #include "codec.hpp"
 #include "support/headless_gui.hpp"
 #include "tech/app/tech_app.hpp"
@@ -210,6 +216,24 @@ TEST_F(TechAppTest, WithoutAnImageInputAndDroppedFilesAreIgnored) {
     EXPECT_FALSE(gui.has_control("##tarvo_screen"));
     EXPECT_TRUE(received(1).empty());
     EXPECT_FALSE(app->texture);
+}
+
+TEST_F(TechAppTest, FilesDroppedOnTheImageGoToTheClient) {
+    const auto path = std::filesystem::temp_directory_path() / ("tarvo_drop_" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(path) << "abc";
+    start_session(1);
+    gui.next_input.dropped_files = {path};
+    gui.frame(*app);
+    std::vector<TechMsg> messages;
+    for (int i = 0; i < 200; ++i) {
+        for (auto& m : received(1)) messages.push_back(std::move(m));
+        if (!messages.empty() && std::holds_alternative<TechMsg::FileEnd>(messages.back().value)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::filesystem::remove(path);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(std::get<TechMsg::FileStart>(messages[0].value).name, path.filename().string());
+    EXPECT_EQ(std::get<TechMsg::FileChunk>(messages[1].value).data, (Bytes{'a', 'b', 'c'}));
 }
 
 TEST_F(TechAppTest, PressDragReleaseLeavingTheImage) {

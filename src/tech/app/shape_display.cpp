@@ -22,9 +22,14 @@ void paint_shape(ImDrawList& draw_list, const Shape& shape, float opacity, const
     switch (shape.kind) {
         case ShapeKind::Pen:
         case ShapeKind::Highlight: {
+            // Repeated points (a stroke starts with two) would give the thick line's joins no direction.
             std::vector<ImVec2> path;
             path.reserve(shape.points.size());
-            for (const Point& p : shape.points) path.push_back(to_window(p, image));
+            for (const Point& p : shape.points) {
+                const ImVec2 w = to_window(p, image);
+                if (path.empty() || path.back().x != w.x || path.back().y != w.y) path.push_back(w);
+            }
+            if (path.size() < 2) break;
             draw_list.AddPolyline(path.data(), static_cast<int>(path.size()), colour, ImDrawFlags_None, stroke);
             break;
         }
