@@ -143,13 +143,35 @@ TEST(BlitTiles, LaterTilesWinAndPixelsKeepTheirChannelOrder) {
     DecodedTile first = solid_decoded(0, 0, 4, 4, 10);
     DecodedTile second{Bytes{}, 2, 1, 2, 1};
     second.rgb = {1, 2, 3, 4, 5, 6};
-    std::vector<DecodedTile> tiles{first, second};
+    DecodedTile row_of_five{Bytes(15), 1, 3, 5, 1};
+    for (std::uint8_t i = 0; i < 15; ++i) row_of_five.rgb[i] = static_cast<std::uint8_t>(100 + i);
+    std::vector<DecodedTile> tiles{first, second, row_of_five};
     Bytes buffer(W * H * 4, 0);
     blit_tiles(buffer, W, H, tiles);
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        auto base = static_cast<std::uint8_t>(100 + 3 * i);
+        EXPECT_EQ(pixel(buffer, W, 1 + i, 3),
+                  (std::array<std::uint8_t, 4>{base, static_cast<std::uint8_t>(base + 1),
+                                               static_cast<std::uint8_t>(base + 2), 255}));
+    }
     EXPECT_EQ(pixel(buffer, W, 1, 1), (std::array<std::uint8_t, 4>{10, 10, 10, 255}));
     EXPECT_EQ(pixel(buffer, W, 2, 1), (std::array<std::uint8_t, 4>{1, 2, 3, 255}));
     EXPECT_EQ(pixel(buffer, W, 3, 1), (std::array<std::uint8_t, 4>{4, 5, 6, 255}));
     EXPECT_EQ(pixel(buffer, W, 4, 1), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+}
+
+TEST(BlitTiles, LargeFramesCopiedInBandsStillLetLaterTilesWin) {
+    constexpr std::uint32_t W = 1024, H = 600;
+    std::vector<DecodedTile> tiles{solid_decoded(0, 0, W, H, 10), solid_decoded(100, 50, 501, 333, 20),
+                                   solid_decoded(0, 599, 7, 1, 30)};
+    Bytes buffer(W * H * 4, 0);
+    blit_tiles(buffer, W, H, tiles);
+    for (auto [x, y, value] : {std::tuple{0u, 0u, 10}, {99u, 50u, 10}, {100u, 50u, 20}, {600u, 382u, 20},
+                               {601u, 382u, 10}, {600u, 383u, 10}, {6u, 599u, 30}, {7u, 599u, 10}}) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        auto v = static_cast<std::uint8_t>(value);
+        EXPECT_EQ(pixel(buffer, W, x, y), (std::array<std::uint8_t, 4>{v, v, v, 255}));
+    }
 }
 
 TEST(ApplyFrame, BufferIsKeptWhileSizeAndMonitorStayAndRemadeOtherwise) {

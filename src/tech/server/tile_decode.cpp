@@ -1,7 +1,8 @@
 #include "tech/server/tile_decode.hpp"
 
 #include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_reduce.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
 #include <turbojpeg.h>
 
 #include <iterator>
@@ -60,20 +61,22 @@ void decode_tile_batch(JpegDecoder& decoder, std::span<const Tile> run, std::uin
 
 std::vector<DecodedTile> decode_tiles(std::span<const Tile> tiles, std::uint32_t frame_width,
                                       std::uint32_t frame_height) {
-    using Decoded = std::vector<DecodedTile>;
-    // The join keeps left runs ahead of right runs, so the result is in the tiles' order.
-    return oneapi::tbb::parallel_reduce(
-        oneapi::tbb::blocked_range<std::size_t>(0, tiles.size(), 1), Decoded{},
-        [&](const oneapi::tbb::blocked_range<std::size_t>& range, Decoded decoded) {
+    // Each run appends to the slot of its first tile; joining the slots in order keeps the
+    // frame's order without copying any pixels.
+    std::vector<std::vector<DecodedTile>> runs(tiles.size());
+    oneapi::tbb::parallel_for(
+        oneapi::tbb::blocked_range<std::size_t>(0, tiles.size(), 1),
+        [&](const oneapi::tbb::blocked_range<std::size_t>& range) {
             JpegDecoder decoder;
-            decode_tile_batch(decoder, tiles.subspan(range.begin(), range.size()), frame_width, frame_height, decoded);
-            return decoded;
+            decode_tile_batch(decoder, tiles.subspan(range.begin(), range.size()), frame_width, frame_height,
+                              runs[range.begin()]);
         },
-        [](Decoded left, Decoded right) {
-            if (left.empty()) return right;
-            left.insert(left.end(), std::make_move_iterator(right.begin()), std::make_move_iterator(right.end()));
-            return left;
-        });
+        oneapi::tbb::simple_partitioner());
+    std::vector<DecodedTile> decoded;
+    decoded.reserve(tiles.size());
+    for (auto& run : runs)
+        decoded.insert(decoded.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+    return decoded;
 }
 
 }  // namespace tarvo::tech
