@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/clipboard_sync.hpp"
 #include "client/clipboard_watch.hpp"
 #include "platform/clipboard.hpp"
 #include "support/wait.hpp"
@@ -101,7 +102,7 @@ TEST_F(ClipboardSyncXvfb, TheTechniciansTextLandsOnTheClipboardAndIsNotSentBack)
         std::lock_guard lock(last_clipboard_mutex);
         last_clipboard = text;
     }
-    ASSERT_TRUE(platform::write_clipboard_text(text));
+    set_clipboard_text(text);
     ASSERT_TRUE(test::wait_until([&] { return platform::clipboard_change_counter().value_or(0) != before; },
                                  5s, 10ms));
     watch_.pass();
