@@ -32,8 +32,9 @@ std::optional<DialTarget> parse_server_url(std::string_view url) {
         target.port = target.tls ? 443 : 80;
     }
 
-    target.target = std::string(view.encoded_target());
-    if (target.target.empty() || target.target.front() != '/') target.target.insert(0, "/");
+    std::string_view resource = view.encoded_target();
+    if (resource.empty() || resource.front() != '/') target.target.push_back('/');
+    target.target.append(resource);
     return target;
 }
 
