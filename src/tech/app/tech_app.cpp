@@ -96,7 +96,8 @@ void TechApp::update(platform::GuiContext& context) {
     }
 
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    panel("##tarvo_left_panel", ImVec2(0, 0), ImVec2(kLeftPanelWidth, display.y), ImGuiWindowFlags_None,
+    panel("##tarvo_left_panel", ImVec2(0, 0), ImVec2(kLeftPanelWidth, display.y),
+          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse,
           [&] { left_panel(*this, fonts); });
     const float right_width = std::max(display.x - kLeftPanelWidth, 0.0f);
 
