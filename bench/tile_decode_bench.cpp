@@ -24,8 +24,8 @@ constexpr std::uint32_t width = 1920, height = 1080;
 const std::vector<Tile>& full_picture_tiles() {
     static const std::vector<Tile> tiles = [] {
         client::JpegCompressors compressors;
-        return client::encode_changed_tiles(compressors, bench::DesktopPicture(width, height).pixels(), {}, width,
-                                            height, true);
+        return client::encode_changed_tiles(compressors, bench::DesktopPicture(width, height).pixels(), {},
+                                            width, height, true);
     }();
     return tiles;
 }
@@ -35,7 +35,8 @@ const std::vector<Tile>& partial_frame_tiles() {
         client::JpegCompressors compressors;
         bench::DesktopPicture before(width, height), after(width, height);
         after.type_blocks(20, 0x55);
-        return client::encode_changed_tiles(compressors, after.pixels(), before.pixels(), width, height, false);
+        return client::encode_changed_tiles(compressors, after.pixels(), before.pixels(), width, height,
+                                            false);
     }();
     return tiles;
 }
@@ -61,7 +62,9 @@ void apply_loop(benchmark::State& state, const std::vector<Tile>& tiles) {
     state.counters["lock_ms"] = locked_seconds * 1000 / static_cast<double>(state.iterations());
 }
 
-void BM_ApplyFullPicture(benchmark::State& state) { apply_loop(state, full_picture_tiles()); }
+void BM_ApplyFullPicture(benchmark::State& state) {
+    apply_loop(state, full_picture_tiles());
+}
 BENCHMARK(BM_ApplyFullPicture)
     ->Arg(1)
     ->Arg(8)
@@ -70,7 +73,9 @@ BENCHMARK(BM_ApplyFullPicture)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_ApplyPartialFrame(benchmark::State& state) { apply_loop(state, partial_frame_tiles()); }
+void BM_ApplyPartialFrame(benchmark::State& state) {
+    apply_loop(state, partial_frame_tiles());
+}
 BENCHMARK(BM_ApplyPartialFrame)
     ->Arg(1)
     ->Arg(tbb::info::default_concurrency())

@@ -32,9 +32,12 @@ struct ClientQueueChannel {
     bool closed = false;
 };
 
-ClientQueueSender::ClientQueueSender(std::shared_ptr<ClientQueueChannel> channel) : channel_(std::move(channel)) {}
+ClientQueueSender::ClientQueueSender(std::shared_ptr<ClientQueueChannel> channel)
+    : channel_(std::move(channel)) {}
 
-bool ClientQueueSender::try_send(Bytes bytes) { return channel_->channel.try_send(error_code{}, std::move(bytes)); }
+bool ClientQueueSender::try_send(Bytes bytes) {
+    return channel_->channel.try_send(error_code{}, std::move(bytes));
+}
 
 bool ClientQueueSender::send_wait(Bytes bytes) {
     if (channel_->channel.try_send(error_code{}, std::move(bytes))) return true;
@@ -58,11 +61,16 @@ asio::awaitable<bool> ClientQueueSender::send(Bytes bytes) {
     co_return !ec;
 }
 
-bool ClientQueueSender::closed() const { return !channel_->channel.is_open(); }
+bool ClientQueueSender::closed() const {
+    return !channel_->channel.is_open();
+}
 
-ClientQueueReceiver::ClientQueueReceiver(std::shared_ptr<ClientQueueChannel> channel) : channel_(std::move(channel)) {}
+ClientQueueReceiver::ClientQueueReceiver(std::shared_ptr<ClientQueueChannel> channel)
+    : channel_(std::move(channel)) {}
 
-ClientQueueReceiver::~ClientQueueReceiver() { channel_->close_for_senders(); }
+ClientQueueReceiver::~ClientQueueReceiver() {
+    channel_->close_for_senders();
+}
 
 asio::awaitable<std::optional<Bytes>> ClientQueueReceiver::receive() {
     auto [ec, bytes] = co_await channel_->channel.async_receive(asio::as_tuple(asio::use_awaitable));

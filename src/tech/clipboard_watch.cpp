@@ -9,9 +9,13 @@
 
 namespace tarvo::tech {
 
-std::optional<std::string> read_clipboard_text() { return platform::read_clipboard_text(); }
+std::optional<std::string> read_clipboard_text() {
+    return platform::read_clipboard_text();
+}
 
-void write_clipboard_text(std::string_view text) { platform::write_clipboard_text(text); }
+void write_clipboard_text(std::string_view text) {
+    platform::write_clipboard_text(text);
+}
 
 void clipboard_watch_pass(TechState& state, const ClipboardReader& read) {
     std::shared_ptr<ClientQueueSender> queue;

@@ -25,6 +25,8 @@ std::optional<std::pair<std::uint64_t, std::shared_ptr<ClientQueueSender>>> acti
     return std::pair{*state.active_client, entry->second.queue_tx};
 }
 
-void send_tech_msg(ClientQueueSender& queue, const TechMsg& message) { queue.try_send(encode_tech_msg_or_empty(message)); }
+void send_tech_msg(ClientQueueSender& queue, const TechMsg& message) {
+    queue.try_send(encode_tech_msg_or_empty(message));
+}
 
 }  // namespace tarvo::tech

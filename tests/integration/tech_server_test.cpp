@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "codec.hpp"
+#include "support/tech_server_fixture.hpp"
 #include "support/test_jpeg.hpp"
 #include "support/ws_test_client.hpp"
 #include "tech/client_queue.hpp"
@@ -28,101 +29,14 @@ namespace asio = boost::asio;
 namespace fs = std::filesystem;
 using asio::ip::tcp;
 using namespace std::chrono_literals;
+using test::answer;
+using test::Client;
+using test::frame;
+using test::hello;
+using test::is_end_session;
+using test::is_frame_ack;
+using test::TechServer;
 using test::WsTestClient;
-
-// The real server on an ephemeral loopback port, with a runtime of four workers.
-class TechServer {
-public:
-    TechServer() : acceptor_(runtime_, tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
-        port_ = acceptor_.local_endpoint().port();
-        asio::co_spawn(runtime_, accept_connections(acceptor_, state_), asio::detached);
-        for (int i = 0; i < 4; ++i) workers_.emplace_back([this] { runtime_.run(); });
-    }
-    ~TechServer() {
-        runtime_.stop();
-        for (auto& worker : workers_) worker.join();
-    }
-
-    std::uint16_t port() const { return port_; }
-    TechState& state() { return *state_; }
-
-    template <class F>
-    auto with_state(F f) {
-        std::lock_guard lock(state_->mutex);
-        return f(*state_);
-    }
-    // Waits (bounded) until `condition` holds on the state.
-    template <class F>
-    bool eventually(F condition, std::chrono::milliseconds timeout = 5s) {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!with_state(condition)) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
-    }
-    bool logged(const std::string& line) {
-        return eventually([&](TechState& s) { return std::find(s.log_lines.begin(), s.log_lines.end(), line) != s.log_lines.end(); });
-    }
-    std::size_t log_size() {
-        return with_state([](TechState& s) { return s.log_lines.size(); });
-    }
-    // The connection id of the client whose attendance ID is `id`, once registered.
-    std::optional<std::uint64_t> connection_of(const std::string& id) {
-        std::optional<std::uint64_t> found;
-        eventually([&](TechState& s) {
-            for (auto& [connection, entry] : s.clients)
-                if (entry.attendance_id == id) found = connection;
-            return found.has_value();
-        });
-        return found;
-    }
-    void set_status(std::uint64_t connection, SessionStatus status) {
-        with_state([&](TechState& s) { s.clients.at(connection).session_status = status; });
-    }
-
-private:
-    // The runtime goes last: channels of the connections still in the state need its services.
-    asio::io_context runtime_{4};
-    TechStatePtr state_ = std::make_shared<TechState>();
-    tcp::acceptor acceptor_;
-    std::uint16_t port_ = 0;
-    std::vector<std::thread> workers_;
-};
-
-ClientMsg hello(const std::string& id, const std::string& host = "PC-1") {
-    return ClientMsg{ClientMsg::Hello{1, id, host, "ana", {MonitorInfo{"screen", 0, 0, 1920, 1080, true}}}};
-}
-ClientMsg answer(bool accepted) { return ClientMsg{ClientMsg::SessionAnswer{accepted}}; }
-ClientMsg frame(std::uint64_t seq, std::uint32_t width, std::uint32_t height, std::vector<Tile> tiles = {},
-                std::uint32_t monitor = 0) {
-    return ClientMsg{ClientMsg::Frame{seq, monitor, width, height, std::move(tiles)}};
-}
-
-bool is_frame_ack(const std::optional<TechMsg>& message, std::uint64_t seq) {
-    return message && message->value == TechMsg::Variant{TechMsg::FrameAck{seq}};
-}
-bool is_end_session(const std::optional<TechMsg>& message) {
-    return message && std::holds_alternative<TechMsg::EndSession>(message->value);
-}
-
-// A registered test client.
-struct Client {
-    Client(TechServer& server, const std::string& id, const std::string& host = "PC-1")
-        : ws(server.port()) {
-        EXPECT_TRUE(ws.ok());
-        EXPECT_TRUE(ws.send_client_msg(hello(id, host)));
-        connection = server.connection_of(id).value_or(0);
-        EXPECT_NE(connection, 0u);
-    }
-    // Sends a frame and returns the next technician message: proof that everything before was applied.
-    std::optional<TechMsg> sync(std::uint64_t seq) {
-        EXPECT_TRUE(ws.send_client_msg(frame(seq, 0, 0)));
-        return ws.receive_tech_msg();
-    }
-    WsTestClient ws;
-    std::uint64_t connection = 0;
-};
 
 TEST(TechServer, RegistersOnHelloPingsAtOnceAndForgetsOnDisconnect) {
     TechServer server;
@@ -237,9 +151,8 @@ TEST(TechServer, SessionAnswers) {
     // SessionEnded from a client that is not the active one still idles it and logs.
     server.set_status(second.connection, SessionStatus::Requested);
     ASSERT_TRUE(second.ws.send_client_msg(ClientMsg{ClientMsg::SessionEnded{}}));
-    ASSERT_TRUE(server.eventually([&](TechState& s) {
-        return s.clients.at(second.connection).session_status == SessionStatus::Idle;
-    }));
+    ASSERT_TRUE(server.eventually(
+        [&](TechState& s) { return s.clients.at(second.connection).session_status == SessionStatus::Idle; }));
     EXPECT_TRUE(server.logged("O cliente encerrou a sessão"));
     EXPECT_EQ(server.with_state([](TechState& s) { return s.active_client; }), first.connection);
 
@@ -301,8 +214,10 @@ TEST(TechServer, HostileFramesAreAcknowledgedAndHarmNothing) {
         {"tile outside", frame(4, 100, 100, {Tile{64, 64, 64, 64, jpeg}}), true},
         {"tile of the wrong size", frame(5, 100, 100, {Tile{0, 0, 64, 32, jpeg}}), true},
         {"corrupt jpeg", frame(6, 100, 100, {Tile{0, 0, 64, 64, corrupt}}), true},
-        {"cmyk", frame(7, 100, 100, {Tile{0, 0, 64, 64, test::solid_jpeg(64, 64, {}, test::JpegKind::Cmyk)}}), true},
-        {"grey", frame(8, 100, 100, {Tile{0, 0, 64, 64, test::solid_jpeg(64, 64, {}, test::JpegKind::Grey)}}), true},
+        {"cmyk", frame(7, 100, 100, {Tile{0, 0, 64, 64, test::solid_jpeg(64, 64, {}, test::JpegKind::Cmyk)}}),
+         true},
+        {"grey", frame(8, 100, 100, {Tile{0, 0, 64, 64, test::solid_jpeg(64, 64, {}, test::JpegKind::Grey)}}),
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,12 +225,15 @@ TEST(TechServer, HostileFramesAreAcknowledgedAndHarmNothing) {
         auto ack = client.ws.receive_tech_msg();
         ASSERT_TRUE(ack);
         EXPECT_TRUE(std::holds_alternative<TechMsg::FrameAck>(ack->value));
-        EXPECT_EQ(server.with_state([&](TechState& s) { return s.clients.at(client.connection).framebuffer.has_value(); }),
+        EXPECT_EQ(server.with_state(
+                      [&](TechState& s) { return s.clients.at(client.connection).framebuffer.has_value(); }),
                   c.has_image);
     }
     // A flood of frames: every one acknowledged, in order.
-    for (std::uint64_t seq = 100; seq < 400; ++seq) ASSERT_TRUE(client.ws.send_client_msg(frame(seq, 64, 64, {Tile{0, 0, 64, 64, jpeg}})));
-    for (std::uint64_t seq = 100; seq < 400; ++seq) ASSERT_TRUE(is_frame_ack(client.ws.receive_tech_msg(), seq)) << seq;
+    for (std::uint64_t seq = 100; seq < 400; ++seq)
+        ASSERT_TRUE(client.ws.send_client_msg(frame(seq, 64, 64, {Tile{0, 0, 64, 64, jpeg}})));
+    for (std::uint64_t seq = 100; seq < 400; ++seq)
+        ASSERT_TRUE(is_frame_ack(client.ws.receive_tech_msg(), seq)) << seq;
     EXPECT_TRUE(is_frame_ack(bystander.sync(1), 1));
 }
 
@@ -338,7 +256,8 @@ TEST(TechServer, HostileConnectionsEndWithoutHarm) {
         const char* name;
         Bytes raw;
     } cases[] = {
-        {"unmasked frame", [] {
+        {"unmasked frame",
+         [] {
              Bytes bytes = WsTestClient::frame_header(2, 3, false);
              bytes.insert(bytes.end(), {1, 2, 3});
              return bytes;
@@ -383,7 +302,8 @@ TEST(TechServer, MonitorsInfoAndClipboard) {
         EXPECT_EQ(s.log_lines.back(), "aviso do cliente");
     });
 
-    for (int i = 0; i < 50; ++i) ASSERT_TRUE(other.ws.send_client_msg(ClientMsg{ClientMsg::Info{"linha " + std::to_string(i)}}));
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(other.ws.send_client_msg(ClientMsg{ClientMsg::Info{"linha " + std::to_string(i)}}));
     EXPECT_TRUE(is_frame_ack(other.sync(2), 2));
     server.with_state([&](TechState& s) {
         EXPECT_EQ(s.log_lines.size(), kMaxLogLines);
@@ -434,8 +354,8 @@ TEST(LocalServer, APortInUseIsLoggedOnceAndTheThreadEnds) {
     auto state = std::make_shared<TechState>();
     server_thread(state, port);  // returns once binding has failed
     ASSERT_EQ(state->log_lines.size(), 1u);
-    EXPECT_EQ(state->log_lines[0],
-              "Não foi possível abrir a porta " + std::to_string(port) + ": Address already in use (os error 98)");
+    EXPECT_EQ(state->log_lines[0], "Não foi possível abrir a porta " + std::to_string(port) +
+                                       ": Address already in use (os error 98)");
 }
 
 TEST(LocalServer, PortZeroLetsTheSystemChooseAndLogsZero) {
@@ -482,25 +402,33 @@ protected:
 TEST_F(ReceivedFiles, FilesFromAClientWithoutSessionAreStoredUnderSafeUniqueNames) {
     TechServer server;
     Client client(server, "900 000 009");
-    for (const ClientMsg& m : {start(1, "C:\\Users\\x\\..\\relatório.txt"), chunk(1, "olá "), chunk(2, "perdido"),
-                               chunk(1, "mundo"), end(1), end(77)})
+    for (const ClientMsg& m : {start(1, "C:\\Users\\x\\..\\relatório.txt"), chunk(1, "olá "),
+                               chunk(2, "perdido"), chunk(1, "mundo"), end(1), end(77)})
         ASSERT_TRUE(client.ws.send_client_msg(m));
     ASSERT_TRUE(server.logged("Recebendo arquivo: relatório.txt"));
     ASSERT_TRUE(server.logged("Arquivo salvo em " + (folder_ / "relatório.txt").string()));
     EXPECT_EQ(content(folder_ / "relatório.txt"), "olá mundo");
 
     // The same name again gets a numbered name; the log shows the plain name first.
-    for (const ClientMsg& m : {start(3, "relatório.txt"), chunk(3, "segundo"), end(3)}) ASSERT_TRUE(client.ws.send_client_msg(m));
+    for (const ClientMsg& m : {start(3, "relatório.txt"), chunk(3, "segundo"), end(3)})
+        ASSERT_TRUE(client.ws.send_client_msg(m));
     ASSERT_TRUE(server.logged("Arquivo salvo em " + (folder_ / "relatório (1).txt").string()));
     EXPECT_EQ(content(folder_ / "relatório (1).txt"), "segundo");
 
     // A FileStart that reuses an open id closes the first file with what it had.
-    for (const ClientMsg& m : {start(4, "../../a.bin"), chunk(4, "parte"), start(4, "b.bin"), chunk(4, "novo"), end(4)})
+    for (const ClientMsg& m :
+         {start(4, "../../a.bin"), chunk(4, "parte"), start(4, "b.bin"), chunk(4, "novo"), end(4)})
         ASSERT_TRUE(client.ws.send_client_msg(m));
     ASSERT_TRUE(server.logged("Arquivo salvo em " + (folder_ / "b.bin").string()));
     EXPECT_EQ(content(folder_ / "a.bin"), "parte");
     EXPECT_EQ(content(folder_ / "b.bin"), "novo");
     EXPECT_FALSE(fs::exists(home_ / "a.bin"));
+
+    // Forbidden characters are replaced; a name of only dots becomes "arquivo".
+    for (const ClientMsg& m : {start(5, "a<b>:c?.txt"), end(5), start(6, "..."), end(6)})
+        ASSERT_TRUE(client.ws.send_client_msg(m));
+    EXPECT_TRUE(server.logged("Arquivo salvo em " + (folder_ / "a_b__c_.txt").string()));
+    EXPECT_TRUE(server.logged("Arquivo salvo em " + (folder_ / "arquivo").string()));
 }
 
 }  // namespace

@@ -1,19 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform/clipboard.hpp"
+#include "support/xclip_tool.hpp"
 #include "support/xvfb.hpp"
 
 namespace tarvo::platform {
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 class X11Clipboard : public ::testing::Test {
 protected:
@@ -23,45 +20,20 @@ protected:
         xvfb_ = nullptr;
     }
 
-    void SetUp() override {
-        ASSERT_TRUE(xvfb_->ok());
-        folder_ = fs::temp_directory_path() / ("tarvo-clip-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { ASSERT_TRUE(xvfb_->ok()); }
 
-    fs::path write_file(const std::string& name, const std::string& content) {
-        auto path = folder_ / name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
-    static std::string read_file(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-
-    // xclip forks into the background and serves the selection until someone else takes it; its
-    // child may take the selection only after the command returned, so wait for the new owner.
     void xclip_offers(const std::string& text, const std::string& type = "UTF8_STRING") {
-        auto before = clipboard_change_counter().value_or(0);
-        auto path = write_file("in", text);
-        ASSERT_EQ(xvfb_->run("timeout 10 xclip -selection clipboard -t " + type + " -i " + path.string()), 0);
-        for (int i = 0; i < 500 && clipboard_change_counter().value_or(0) == before; ++i)
-            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(test::xclip_offers(*xvfb_, text, type));
     }
-    std::optional<std::string> xclip_reads() { return tool_reads("xclip -selection clipboard -o"); }
+    std::optional<std::string> xclip_reads() {
+        return test::clipboard_tool_reads(*xvfb_, "xclip -selection clipboard -o");
+    }
     // xsel fetches anything above about 250 KB in INCR chunks.
-    std::optional<std::string> xsel_reads() { return tool_reads("xsel --clipboard --output"); }
-    std::optional<std::string> tool_reads(const std::string& command) {
-        auto path = folder_ / "out";
-        if (xvfb_->run("timeout 10 " + command + " > " + path.string()) != 0) return std::nullopt;
-        return read_file(path);
+    std::optional<std::string> xsel_reads() {
+        return test::clipboard_tool_reads(*xvfb_, "xsel --clipboard --output");
     }
 
     static test::Xvfb* xvfb_;
-    fs::path folder_;
 };
 
 test::Xvfb* X11Clipboard::xvfb_ = nullptr;
@@ -110,7 +82,8 @@ TEST_F(X11Clipboard, ChangeCounterCountsEveryNewOwner) {
     ASSERT_TRUE(write_clipboard_text("one"));
     xclip_offers("two");
     // The notices arrive on the service's own connection; give them a bounded moment.
-    for (int i = 0; i < 200 && clipboard_change_counter() < *before + 2; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 200 && clipboard_change_counter() < *before + 2; ++i)
+        std::this_thread::sleep_for(10ms);
     EXPECT_GE(*clipboard_change_counter(), *before + 2);
 }
 

@@ -7,7 +7,8 @@
 
 namespace tarvo::test {
 
-Bytes make_jpeg(std::uint32_t width, std::uint32_t height, const PixelFunction& pixel, JpegKind kind, int quality) {
+Bytes make_jpeg(std::uint32_t width, std::uint32_t height, const PixelFunction& pixel, JpegKind kind,
+                int quality) {
     Bytes pixels(std::size_t{width} * height * 4);
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x) {
@@ -30,8 +31,8 @@ Bytes make_jpeg(std::uint32_t width, std::uint32_t height, const PixelFunction& 
     unsigned long size = 0;
     int format = kind == JpegKind::Cmyk ? TJPF_CMYK : TJPF_RGBX;
     int subsampling = kind == JpegKind::Grey ? TJSAMP_GRAY : TJSAMP_420;
-    if (tjCompress2(compressor.get(), pixels.data(), static_cast<int>(width), 0, static_cast<int>(height), format,
-                    &jpeg, &size, subsampling, quality, 0) != 0)
+    if (tjCompress2(compressor.get(), pixels.data(), static_cast<int>(width), 0, static_cast<int>(height),
+                    format, &jpeg, &size, subsampling, quality, 0) != 0)
         throw std::runtime_error(tjGetErrorStr2(compressor.get()));
     Bytes result(jpeg, jpeg + size);
     tjFree(jpeg);
@@ -39,7 +40,8 @@ Bytes make_jpeg(std::uint32_t width, std::uint32_t height, const PixelFunction& 
 }
 
 Bytes solid_jpeg(std::uint32_t width, std::uint32_t height, Rgba color, JpegKind kind) {
-    return make_jpeg(width, height, [color](std::uint32_t, std::uint32_t) { return color; }, kind);
+    return make_jpeg(
+        width, height, [color](std::uint32_t, std::uint32_t) { return color; }, kind);
 }
 
 }  // namespace tarvo::test

@@ -13,8 +13,8 @@ enum class JpegKind { Rgb, Grey, Cmyk };
 
 using PixelFunction = std::function<Rgba(std::uint32_t x, std::uint32_t y)>;
 
-Bytes make_jpeg(std::uint32_t width, std::uint32_t height, const PixelFunction& pixel, JpegKind kind = JpegKind::Rgb,
-                int quality = 95);
+Bytes make_jpeg(std::uint32_t width, std::uint32_t height, const PixelFunction& pixel,
+                JpegKind kind = JpegKind::Rgb, int quality = 95);
 
 Bytes solid_jpeg(std::uint32_t width, std::uint32_t height, Rgba color, JpegKind kind = JpegKind::Rgb);
 

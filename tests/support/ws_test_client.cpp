@@ -68,7 +68,9 @@ bool WsTestClient::write(std::span<const std::uint8_t> data, bool binary) {
     return run_until([&] { return done; }, std::chrono::seconds(10)) && !result;
 }
 
-bool WsTestClient::send_binary(std::span<const std::uint8_t> data) { return write(data, true); }
+bool WsTestClient::send_binary(std::span<const std::uint8_t> data) {
+    return write(data, true);
+}
 
 bool WsTestClient::send_text(std::string_view text) {
     return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), false);
@@ -103,10 +105,12 @@ Bytes WsTestClient::frame_header(std::uint8_t opcode, std::uint64_t length, bool
         header.push_back(static_cast<std::uint8_t>(mask_bit | length));
     } else if (length <= 0xFFFF) {
         header.push_back(mask_bit | 126);
-        for (int shift = 8; shift >= 0; shift -= 8) header.push_back(static_cast<std::uint8_t>(length >> shift));
+        for (int shift = 8; shift >= 0; shift -= 8)
+            header.push_back(static_cast<std::uint8_t>(length >> shift));
     } else {
         header.push_back(mask_bit | 127);
-        for (int shift = 56; shift >= 0; shift -= 8) header.push_back(static_cast<std::uint8_t>(length >> shift));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            header.push_back(static_cast<std::uint8_t>(length >> shift));
     }
     if (masked) header.insert(header.end(), {0, 0, 0, 0});  // an all-zero key leaves the payload as it is
     return header;
@@ -141,7 +145,8 @@ std::optional<WsTestClient::Message> WsTestClient::receive(std::chrono::millisec
 std::optional<TechMsg> WsTestClient::receive_tech_msg(std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         auto message = receive(left);
         if (!message) return std::nullopt;
@@ -154,7 +159,8 @@ std::optional<TechMsg> WsTestClient::receive_tech_msg(std::chrono::milliseconds 
 bool WsTestClient::wait_closed(std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!closed_) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         receive(left);
     }

@@ -16,13 +16,16 @@ using test::solid_jpeg;
 constexpr Rgba kRed{200, 30, 40, 255};
 constexpr Rgba kGrey{90, 90, 90, 255};
 
-bool near(std::uint8_t a, std::uint8_t b) { return std::abs(int{a} - int{b}) <= 3; }
+bool near(std::uint8_t a, std::uint8_t b) {
+    return std::abs(int{a} - int{b}) <= 3;
+}
 
 Tile tile_at(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, Bytes jpeg) {
     return Tile{x, y, w, h, std::move(jpeg)};
 }
 
-DecodedTile solid_decoded(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, std::uint8_t value) {
+DecodedTile solid_decoded(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
+                          std::uint8_t value) {
     return DecodedTile{Bytes(std::size_t{w} * h * 3, value), x, y, w, h};
 }
 
@@ -104,7 +107,8 @@ TEST(DecodeTiles, KeepsFrameOrderAndLeavesOutFailures) {
     EXPECT_TRUE(decode_tiles({}, 640, 16).empty());
 }
 
-std::array<std::uint8_t, 4> pixel(const Bytes& buffer, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
+std::array<std::uint8_t, 4> pixel(const Bytes& buffer, std::uint32_t width, std::uint32_t x,
+                                  std::uint32_t y) {
     const auto* p = &buffer[(std::size_t{y} * width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
@@ -166,8 +170,14 @@ TEST(BlitTiles, LargeFramesCopiedInBandsStillLetLaterTilesWin) {
                                    solid_decoded(0, 599, 7, 1, 30)};
     Bytes buffer(W * H * 4, 0);
     blit_tiles(buffer, W, H, tiles);
-    for (auto [x, y, value] : {std::tuple{0u, 0u, 10}, {99u, 50u, 10}, {100u, 50u, 20}, {600u, 382u, 20},
-                               {601u, 382u, 10}, {600u, 383u, 10}, {6u, 599u, 30}, {7u, 599u, 10}}) {
+    for (auto [x, y, value] : {std::tuple{0u, 0u, 10},
+                               {99u, 50u, 10},
+                               {100u, 50u, 20},
+                               {600u, 382u, 20},
+                               {601u, 382u, 10},
+                               {600u, 383u, 10},
+                               {6u, 599u, 30},
+                               {7u, 599u, 10}}) {
         SCOPED_TRACE(testing::Message() << x << "," << y);
         auto v = static_cast<std::uint8_t>(value);
         EXPECT_EQ(pixel(buffer, W, x, y), (std::array<std::uint8_t, 4>{v, v, v, 255}));

@@ -43,7 +43,9 @@ public:
     std::atomic<int> repaints{0};
 };
 
-Bytes bytes_of(std::uint8_t value) { return Bytes{value}; }
+Bytes bytes_of(std::uint8_t value) {
+    return Bytes{value};
+}
 
 TEST(ClientQueue, TrySendDropsWhenFullAndKeepsTheQueuedItems) {
     RunningContext context;

@@ -48,7 +48,9 @@ int on_x_error(Display* display, XErrorEvent* error) {
     return previous_error_handler ? previous_error_handler(display, error) : 0;
 }
 
-void on_connection_lost(Display*, void* service) { static_cast<ClipboardService*>(service)->mark_connection_lost(); }
+void on_connection_lost(Display*, void* service) {
+    static_cast<ClipboardService*>(service)->mark_connection_lost();
+}
 
 }  // namespace
 
@@ -78,14 +80,21 @@ ClipboardService::ClipboardService(Display* display, int wake_fd) : display_(dis
     XSelectInput(display_, window_, PropertyChangeMask);
 
     auto intern = [&](const char* name) { return XInternAtom(display_, name, False); };
-    atoms_ = {intern("CLIPBOARD"), intern("TARGETS"), intern("TIMESTAMP"), intern("UTF8_STRING"),
-              intern("text/plain;charset=utf-8"), intern("TEXT"), intern("INCR"), intern("TARVO_CLIPBOARD"),
+    atoms_ = {intern("CLIPBOARD"),
+              intern("TARGETS"),
+              intern("TIMESTAMP"),
+              intern("UTF8_STRING"),
+              intern("text/plain;charset=utf-8"),
+              intern("TEXT"),
+              intern("INCR"),
+              intern("TARVO_CLIPBOARD"),
               intern("TARVO_TIME_PROBE")};
 
     int fixes_error_base = 0;
     if (XFixesQueryExtension(display_, &fixes_event_base_, &fixes_error_base)) {
         XFixesSelectSelectionInput(display_, window_, atoms_.clipboard,
-                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                   XFixesSetSelectionOwnerNotifyMask |
+                                       XFixesSelectionWindowDestroyNotifyMask |
                                        XFixesSelectionClientCloseNotifyMask);
     } else {
         fixes_event_base_ = -1;
@@ -164,8 +173,8 @@ void ClipboardService::run() {
 
         int timeout_ms = -1;
         if (pending_read_) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(pending_read_->deadline -
-                                                                               std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                pending_read_->deadline - std::chrono::steady_clock::now());
             timeout_ms = static_cast<int>(std::max<std::int64_t>(left.count(), 0) + 1);
         }
         pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
@@ -239,7 +248,8 @@ std::string utf8_to_latin1(std::string_view utf8) {
         unsigned char c = static_cast<unsigned char>(utf8[i]);
         std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
         if (length == 2 && i + 1 < utf8.size() && c <= 0xC3) {
-            latin1.push_back(static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F)));
+            latin1.push_back(
+                static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F)));
         } else {
             latin1.push_back(length == 1 && c < 0x80 ? static_cast<char>(c) : '?');
         }

@@ -22,8 +22,8 @@ std::optional<PropertyValue> take_property(Display* display, Window window, Atom
     int format = 0;
     unsigned long items = 0, bytes_after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format, &items,
-                           &bytes_after, &data) != Success)
+    if (XGetWindowProperty(display, window, property, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format,
+                           &items, &bytes_after, &data) != Success)
         return std::nullopt;
     PropertyValue value{type, format, {}};
     if (data) {
@@ -58,8 +58,8 @@ void ClipboardService::ask_for_conversion(Atom target) {
 }
 
 void ClipboardService::on_selection_notify(const XSelectionEvent& event) {
-    if (!pending_read_ || pending_read_->stage != PendingRead::Stage::AwaitingNotify || event.requestor != window_ ||
-        event.selection != atoms_.clipboard)
+    if (!pending_read_ || pending_read_->stage != PendingRead::Stage::AwaitingNotify ||
+        event.requestor != window_ || event.selection != atoms_.clipboard)
         return;
     if (event.property == None) {
         // Owners that predate UTF8_STRING may still offer Latin-1 text.
@@ -79,7 +79,8 @@ void ClipboardService::on_selection_notify(const XSelectionEvent& event) {
     }
     pending_read_->chunk_type = value->type;
     pending_read_->data = std::move(value->bytes);
-    finish_read(value->format == 8 ? std::optional<std::string>(std::move(pending_read_->data)) : std::nullopt);
+    finish_read(value->format == 8 ? std::optional<std::string>(std::move(pending_read_->data))
+                                   : std::nullopt);
 }
 
 void ClipboardService::on_read_property_change(const XPropertyEvent& event) {
@@ -113,7 +114,8 @@ void ClipboardService::finish_read(std::optional<std::string> text) {
 }
 
 void ClipboardService::expire_read() {
-    if (pending_read_ && std::chrono::steady_clock::now() >= pending_read_->deadline) finish_read(std::nullopt);
+    if (pending_read_ && std::chrono::steady_clock::now() >= pending_read_->deadline)
+        finish_read(std::nullopt);
 }
 
 }  // namespace tarvo::platform::x11

@@ -77,13 +77,15 @@ bool ClipboardService::answer_target(Window requestor, Atom property, Atom targe
         return true;
     }
     if (target == XA_STRING) {
-        put_text(requestor, property, XA_STRING, std::make_shared<const std::string>(utf8_to_latin1(*owned_text_)));
+        put_text(requestor, property, XA_STRING,
+                 std::make_shared<const std::string>(utf8_to_latin1(*owned_text_)));
         return true;
     }
     return false;
 }
 
-void ClipboardService::put_text(Window requestor, Atom property, Atom type, std::shared_ptr<const std::string> data) {
+void ClipboardService::put_text(Window requestor, Atom property, Atom type,
+                                std::shared_ptr<const std::string> data) {
     if (data->size() <= chunk_bytes_) {
         XChangeProperty(display_, requestor, property, type, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(data->data()), static_cast<int>(data->size()));

@@ -23,7 +23,8 @@ ClientMessageHandler::Outcome ClientMessageHandler::on_binary_message(std::span<
     auto decoded = decode_client_msg(payload);
     if (!decoded) return {};
     ClientMsg::Variant& message = decoded->value;
-    if (!hello_seen_ && !std::holds_alternative<ClientMsg::Hello>(message)) return {.close = true, .frame_ack = std::nullopt};
+    if (!hello_seen_ && !std::holds_alternative<ClientMsg::Hello>(message))
+        return {.close = true, .frame_ack = std::nullopt};
 
     Outcome outcome;
     std::visit(
@@ -108,7 +109,8 @@ void ClientMessageHandler::on_session_ended() {
 std::uint64_t ClientMessageHandler::on_frame(ClientMsg::Frame& frame, std::size_t message_bytes) {
     // Decoded on the worker pool before the lock, so the lock is held only for the copy.
     std::vector<DecodedTile> decoded;
-    if (frame_size_supported(frame.width, frame.height)) decoded = decode_tiles(frame.tiles, frame.width, frame.height);
+    if (frame_size_supported(frame.width, frame.height))
+        decoded = decode_tiles(frame.tiles, frame.width, frame.height);
     frame.tiles.clear();
     {
         std::lock_guard lock(state_->mutex);

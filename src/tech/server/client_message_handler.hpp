@@ -21,7 +21,8 @@ public:
         std::optional<std::uint64_t> frame_ack;  // queue FrameAck with this seq, waiting for room
     };
 
-    ClientMessageHandler(std::uint64_t connection_id, TechStatePtr state, std::shared_ptr<ClientQueueSender> own_queue);
+    ClientMessageHandler(std::uint64_t connection_id, TechStatePtr state,
+                         std::shared_ptr<ClientQueueSender> own_queue);
 
     // An undecodable message is ignored; anything but Hello before the first Hello closes.
     Outcome on_binary_message(std::span<const std::uint8_t> payload);

@@ -1,5 +1,6 @@
 #include "tech/server/connection.hpp"
 
+#include <fmt/format.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -7,7 +8,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
-#include <fmt/format.h>
 
 #include <chrono>
 
@@ -49,7 +49,8 @@ asio::awaitable<void> read_messages(WsStream& ws, ClientMessageHandler& handler,
             if (outcome.close) break;
             if (outcome.frame_ack) {
                 // Waiting for room paces the client to our decoding; nothing else is read meanwhile.
-                co_await own_queue.send(encode_tech_msg_or_empty(TechMsg{TechMsg::FrameAck{*outcome.frame_ack}}));
+                co_await own_queue.send(
+                    encode_tech_msg_or_empty(TechMsg{TechMsg::FrameAck{*outcome.frame_ack}}));
                 wake_ui(state);
             }
         }
@@ -95,8 +96,8 @@ asio::awaitable<void> handle_connection(tcp::socket socket, TechStatePtr state) 
     WsStream ws(std::move(socket));
     ws.read_message_max(kMaxClientMessageBytes);
     ws.write_buffer_bytes(kWriteBufferBytes);
-    ws.set_option(websocket::stream_base::timeout{websocket::stream_base::none(), websocket::stream_base::none(),
-                                                  false});
+    ws.set_option(websocket::stream_base::timeout{websocket::stream_base::none(),
+                                                  websocket::stream_base::none(), false});
     auto [handshake_error] = co_await ws.async_accept(use_tuple);
     if (handshake_error) co_return;
 
@@ -116,7 +117,9 @@ asio::awaitable<void> handle_connection(tcp::socket socket, TechStatePtr state) 
             state->clients.erase(entry);
         }
     }
-    if (removed) push_log(*state, fmt::format("Cliente desconectado: {} ({})", removed->attendance_id, removed->hostname));
+    if (removed)
+        push_log(*state,
+                 fmt::format("Cliente desconectado: {} ({})", removed->attendance_id, removed->hostname));
     removed.reset();
     wake_ui(*state);
 }

@@ -29,7 +29,9 @@ std::uint32_t load_word(const std::uint8_t* bytes) {
     return word;
 }
 
-void store_word(std::uint8_t* bytes, std::uint32_t word) { std::memcpy(bytes, &word, 4); }
+void store_word(std::uint8_t* bytes, std::uint32_t word) {
+    std::memcpy(bytes, &word, 4);
+}
 
 // One row of RGB pixels to RGBA with alpha 255; four pixels (three source words) per step.
 void rgb_row_to_rgba(const std::uint8_t* source, std::uint8_t* target, std::uint32_t pixels) {
@@ -79,13 +81,15 @@ void blit_tiles(std::span<std::uint8_t> buffer, std::uint32_t frame_width, std::
     if (buffer.size() != std::size_t{frame_width} * frame_height * 4) return;
     std::size_t pixels = 0;
     for (const DecodedTile& tile : tiles) pixels += tile.rgb.size() / 3;
-    if (pixels < kParallelBlitPixels) return blit_rows(buffer, frame_width, frame_height, tiles, 0, frame_height);
+    if (pixels < kParallelBlitPixels)
+        return blit_rows(buffer, frame_width, frame_height, tiles, 0, frame_height);
     // Bands of rows are disjoint and each keeps the list order, so later tiles still win. The
     // caller holds the state lock: isolation keeps this thread from picking up unrelated work.
     oneapi::tbb::this_task_arena::isolate([&] {
         oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::uint32_t>(0, frame_height, kRowsPerTask),
                                   [&](const oneapi::tbb::blocked_range<std::uint32_t>& rows) {
-                                      blit_rows(buffer, frame_width, frame_height, tiles, rows.begin(), rows.end());
+                                      blit_rows(buffer, frame_width, frame_height, tiles, rows.begin(),
+                                                rows.end());
                                   });
     });
 }

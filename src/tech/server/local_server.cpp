@@ -1,5 +1,6 @@
 #include "tech/server/local_server.hpp"
 
+#include <fmt/format.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -8,7 +9,6 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <fmt/format.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +48,8 @@ std::optional<boost::system::error_code> bind_loopback(tcp::acceptor& acceptor, 
 asio::awaitable<void> accept_connections(tcp::acceptor& acceptor, TechStatePtr state) {
     auto executor = co_await asio::this_coro::executor;
     for (;;) {
-        auto [error, socket] = co_await acceptor.async_accept(asio::make_strand(executor),
-                                                               asio::as_tuple(asio::use_awaitable));
+        auto [error, socket] =
+            co_await acceptor.async_accept(asio::make_strand(executor), asio::as_tuple(asio::use_awaitable));
         if (error) {
             if (error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
             continue;
@@ -64,7 +64,8 @@ asio::awaitable<void> accept_connections(tcp::acceptor& acceptor, TechStatePtr s
 asio::awaitable<void> local_server(TechStatePtr state, std::uint16_t port) {
     tcp::acceptor acceptor(co_await asio::this_coro::executor);
     if (auto error = bind_loopback(acceptor, port)) {
-        push_log(*state, fmt::format("Não foi possível abrir a porta {}: {}", port, describe_bind_error(*error)));
+        push_log(*state,
+                 fmt::format("Não foi possível abrir a porta {}: {}", port, describe_bind_error(*error)));
         co_return;
     }
     push_log(*state, fmt::format("Servidor local ativo em 127.0.0.1:{}", port));
@@ -73,7 +74,14 @@ asio::awaitable<void> local_server(TechStatePtr state, std::uint16_t port) {
 
 void server_thread(TechStatePtr state, std::uint16_t port) {
     const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-    asio::io_context runtime(static_cast<int>(workers));
+    std::optional<asio::io_context> built;
+    try {
+        built.emplace(static_cast<int>(workers));
+    } catch (const std::exception&) {
+        std::fputs("runtime\n", stderr);
+        std::abort();
+    }
+    asio::io_context& runtime = *built;
     auto work = asio::make_work_guard(runtime);
     asio::co_spawn(runtime, local_server(std::move(state), port), [&](std::exception_ptr) {
         work.reset();

@@ -42,7 +42,8 @@ void receive_file_end(TechState& state, ReceivingFiles& files, const ClientMsg::
     files.erase(open);
     std::error_code ignored;
     auto full_path = std::filesystem::absolute(path, ignored);
-    push_log(state, fmt::format("Arquivo salvo em {}", to_utf8_lossy((full_path.empty() ? path : full_path).string())));
+    push_log(state, fmt::format("Arquivo salvo em {}",
+                                to_utf8_lossy((full_path.empty() ? path : full_path).string())));
 }
 
 }  // namespace tarvo::tech

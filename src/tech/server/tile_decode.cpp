@@ -16,7 +16,9 @@ JpegDecoder::JpegDecoder() : handle_(tjInitDecompress()) {
     if (!handle_) throw std::bad_alloc();
 }
 
-JpegDecoder::~JpegDecoder() { tjDestroy(handle_); }
+JpegDecoder::~JpegDecoder() {
+    tjDestroy(handle_);
+}
 
 Bytes grey_to_rgb(std::span<const std::uint8_t> grey) {
     Bytes rgb(grey.size() * 3);
@@ -33,8 +35,8 @@ Bytes grey_to_rgb(std::span<const std::uint8_t> grey) {
 std::optional<DecodedTile> decode_tile(JpegDecoder& decoder, const Tile& tile) {
     if (tile.jpeg.empty()) return std::nullopt;
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(decoder.handle(), tile.jpeg.data(), tile.jpeg.size(), &width, &height, &subsampling,
-                            &colorspace) != 0)
+    if (tjDecompressHeader3(decoder.handle(), tile.jpeg.data(), tile.jpeg.size(), &width, &height,
+                            &subsampling, &colorspace) != 0)
         return std::nullopt;
     if (static_cast<std::uint32_t>(width) != tile.w || static_cast<std::uint32_t>(height) != tile.h)
         return std::nullopt;
@@ -45,8 +47,8 @@ std::optional<DecodedTile> decode_tile(JpegDecoder& decoder, const Tile& tile) {
     std::size_t pixel_size = grey ? 1 : 3;
     Bytes pixels(static_cast<std::size_t>(width) * height * pixel_size);
     // Scans are limited so that a hostile progressive JPEG cannot keep a worker busy for minutes.
-    if (tjDecompress2(decoder.handle(), tile.jpeg.data(), tile.jpeg.size(), pixels.data(), width, 0, height, format,
-                      TJFLAG_LIMITSCANS) != 0)
+    if (tjDecompress2(decoder.handle(), tile.jpeg.data(), tile.jpeg.size(), pixels.data(), width, 0, height,
+                      format, TJFLAG_LIMITSCANS) != 0)
         return std::nullopt;
     return DecodedTile{grey ? grey_to_rgb(pixels) : std::move(pixels), tile.x, tile.y, tile.w, tile.h};
 }
@@ -75,7 +77,8 @@ std::vector<DecodedTile> decode_tiles(std::span<const Tile> tiles, std::uint32_t
     std::vector<DecodedTile> decoded;
     decoded.reserve(tiles.size());
     for (auto& run : runs)
-        decoded.insert(decoded.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+        decoded.insert(decoded.end(), std::make_move_iterator(run.begin()),
+                       std::make_move_iterator(run.end()));
     return decoded;
 }
 
