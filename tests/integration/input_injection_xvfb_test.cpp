@@ -176,6 +176,32 @@ TEST_F(InputInjectionXvfb, BorrowedKeysAreEmptiedAfterTypingGoesIdle) {
     EXPECT_FALSE(mapped(emoji));
 }
 
+// A key the technician holds stays down without repeating by itself, on the keyboard's own key
+// even right after typing lent another key that character, and its release reaches that key.
+TEST_F(InputInjectionXvfb, AHeldKeyNeitherRepeatsNorSticks) {
+    inject_text("a");
+    ASSERT_EQ(keys_pressed(1), (std::vector<std::string>{"a"}));
+    const unsigned int lent_keycode = wait_for(ReceivedInput::Kind::KeyDown, 1)[0].detail;
+    window_->clear_received();
+
+    inject_key(0x41, true);
+    std::this_thread::sleep_for(3500ms);  // past the server's repeat delay and the typing's idle time
+    inject_mouse_move(20, 20);            // gives the lent key back
+    inject_key(0x41, false);
+
+    const auto presses = wait_for(ReceivedInput::Kind::KeyDown, 1);
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(presses[0].keysym, "a");
+    EXPECT_NE(presses[0].detail, lent_keycode);
+    EXPECT_EQ(wait_for(ReceivedInput::Kind::KeyUp, 1)[0].detail, presses[0].detail);
+    char keymap[32];
+    XQueryKeymap(probe_, keymap);
+    EXPECT_EQ(std::string(keymap, sizeof keymap), std::string(sizeof keymap, '\0'));
+    XKeyboardState state{};
+    XGetKeyboardControl(probe_, &state);
+    EXPECT_TRUE((state.auto_repeats[presses[0].detail / 8] >> (presses[0].detail % 8)) & 1);
+}
+
 TEST_F(InputInjectionXvfb, NothingStaysPressedAfterReleasingAll) {
     inject_mouse_move(300, 300);
     inject_key(0x11, true);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/input.hpp"
+#include "platform/linux/xtest_input_keys.hpp"
 #include "platform/linux/xtest_input_translate.hpp"
 #include "platform/linux/xtest_input_typing.hpp"
 
@@ -58,6 +59,7 @@ private:
         if (!XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor)) return false;
         display_ = std::move(display);
         typer_.emplace(display_.get());
+        keyboard_.emplace(display_.get(), [this](KeyCode keycode) { return typer_->lends(keycode); });
         return true;
     }
 
@@ -118,23 +120,17 @@ private:
             if (const KeySym keysym = xtest::keysym_for_code_point(*code_point)) typer_->type(keysym, now);
             return;
         }
-        const KeyCode keycode = keycode_for(input.vk);
-        if (keycode == 0) return;
-        XTestFakeKeyEvent(display_.get(), keycode, (input.flags & key_flags::key_up) ? False : True,
-                          CurrentTime);
-    }
-
-    KeyCode keycode_for(std::uint16_t vk) {
-        const xtest::VirtualKeySyms syms = xtest::keysyms_for_virtual_key(vk);
-        if (syms.keysym == 0) return 0;
-        KeyCode keycode = XKeysymToKeycode(display_.get(), syms.keysym);
-        if (keycode == 0 && syms.fallback != 0) keycode = XKeysymToKeycode(display_.get(), syms.fallback);
-        return keycode;
+        if (input.flags & key_flags::key_up) {
+            keyboard_->release(input.vk);
+        } else {
+            keyboard_->press(input.vk);
+        }
     }
 
     std::mutex mutex_;
     DisplayHandle display_{nullptr, &XCloseDisplay};
     std::optional<xtest::UnicodeTyper> typer_;
+    std::optional<xtest::VirtualKeyboard> keyboard_;
     xtest::WheelClicks vertical_wheel_;
     xtest::WheelClicks horizontal_wheel_;
     xtest::Utf16Joiner text_joiner_;

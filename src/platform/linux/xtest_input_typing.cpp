@@ -60,6 +60,11 @@ void UnicodeTyper::type(KeySym keysym, std::chrono::steady_clock::time_point now
     XTestFakeKeyEvent(display_, slot->keycode, False, CurrentTime);
 }
 
+bool UnicodeTyper::lends(KeyCode keycode) const {
+    return std::any_of(slots_.begin(), slots_.end(),
+                       [keycode](const Slot& s) { return s.keycode == keycode; });
+}
+
 void UnicodeTyper::restore_if_idle(std::chrono::steady_clock::time_point now) {
     if (!borrowed_ || now - last_typed_ < idle_before_restore) return;
     for (Slot& slot : slots_) {

@@ -26,6 +26,9 @@ public:
     // Empties the borrowed keycodes again once nothing was typed for idle_before_restore.
     void restore_if_idle(std::chrono::steady_clock::time_point now);
 
+    // Whether `keycode` is one of the keys lent out for typing (mapped now or not).
+    bool lends(KeyCode keycode) const;
+
     static constexpr std::chrono::seconds idle_before_restore{3};
 
 private:
