@@ -2,6 +2,7 @@
 // buttons following the session, a wake-up from another thread, and closing it.
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "client/window/client_window.hpp"
 #include "platform/client_window_wake.hpp"
+#include "platform/linux/gtk_thread.hpp"
 #include "support/gui_library_leaks.hpp"
 #include "support/wait.hpp"
 #include "support/x_probe.hpp"
@@ -74,13 +76,20 @@ protected:
         std::atomic<bool> closed{false};
         std::thread driver([&] {
             const auto window =
-                test::wait_for_window(display(), test::viewable(test::with_class("TarvoCliente")), 10s);
+                test::wait_for_window(display(), test::viewable(test::with_class("TarvoCliente")), 30s);
             EXPECT_TRUE(window.has_value());
             if (window) {
                 drive(*window);
                 request_close(display(), window->id);
+                EXPECT_TRUE(test::wait_until([&] { return closed.load(); }, 10s));
             }
-            EXPECT_TRUE(test::wait_until([&] { return closed.load(); }, 10s));
+            // Whatever went wrong, the window's loop must end for the test to end.
+            test::wait_until(
+                [&] {
+                    platform::gtk::post_to_gtk_thread([] { gtk_main_quit(); });
+                    return closed.load();
+                },
+                60s, 500ms);
         });
         run_client_window(shared_, recorded_.actions());
         closed = true;

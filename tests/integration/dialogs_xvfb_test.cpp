@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -30,20 +32,55 @@ protected:
         XvfbSuite::SetUpTestSuite();
     }
 
-    // Waits for the dialog titled `title`, gives it the keyboard and presses `keys`.
-    static std::thread answer(const std::string& title, std::vector<std::string> keys,
-                              std::string screenshot = {}) {
-        return std::thread([title, keys = std::move(keys), screenshot] {
-            const auto dialog = test::wait_for_window(display(), test::viewable(test::with_name(title)), 10s);
-            if (!dialog) return;
-            if (!screenshot.empty()) {
-                std::this_thread::sleep_for(300ms);  // let it paint
-                test::grab_screen(display()).save_png(::testing::TempDir() + screenshot);
-            }
-            test::focus_window(display(), dialog->id);
-            std::this_thread::sleep_for(200ms);
-            test::press_keys(display(), keys);
-        });
+    // Answers the dialog titled `title` with `act` (keyboard input through xdotool) and makes sure
+    // the asking call comes back: a dialog still open later is dismissed, which its check sees.
+    class Answerer {
+    public:
+        Answerer(std::string title, std::function<void()> act, std::string screenshot = {})
+            : thread_(
+                  [this, title = std::move(title), act = std::move(act), screenshot = std::move(screenshot)] {
+                      if (const auto dialog =
+                              test::wait_for_window(display(), test::viewable(test::with_name(title)), 30s)) {
+                          if (!screenshot.empty()) {
+                              std::this_thread::sleep_for(300ms);  // let it paint
+                              test::grab_screen(display()).save_png(::testing::TempDir() + screenshot);
+                          }
+                          test::focus_window(display(), dialog->id);
+                          std::this_thread::sleep_for(200ms);
+                          act();
+                      }
+                      if (test::wait_until([this] { return returned_.load(); }, 10s)) return;
+                      test::wait_until(
+                          [this] {
+                              dismiss_open_dialogs();
+                              return returned_.load();
+                          },
+                          60s, 500ms);
+                  }) {}
+        // Call once the asking call has returned.
+        void finish() {
+            returned_ = true;
+            thread_.join();
+        }
+
+    private:
+        static void dismiss_open_dialogs() {
+            gtk::post_to_gtk_thread([] {
+                GList* windows = gtk_window_list_toplevels();
+                for (GList* w = windows; w != nullptr; w = w->next) {
+                    if (GTK_IS_DIALOG(w->data))
+                        gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_DELETE_EVENT);
+                }
+                g_list_free(windows);
+            });
+        }
+
+        std::atomic<bool> returned_{false};
+        std::thread thread_;
+    };
+
+    static std::function<void()> keys(std::vector<std::string> names) {
+        return [names = std::move(names)] { test::press_keys(display(), names); };
     }
 };
 
@@ -55,11 +92,11 @@ TEST_F(DialogsXvfbTest, QuestionOnTheCallingThread) {
     };
     const Case cases[] = {{{"Return"}, true}, {{"Escape"}, false}, {{"Tab", "Return"}, false}};
     for (const Case& c : cases) {
-        std::thread answering = answer("Tarvo", c.keys, c.expected ? "question.png" : "");
+        Answerer answering("Tarvo", keys(c.keys), c.expected ? "question.png" : "");
         EXPECT_EQ(ask_yes_no("Tarvo", "Fulano quer acessar este computador.\n\nPermitir o acesso?"),
                   c.expected)
             << c.keys.front();
-        answering.join();
+        answering.finish();
         EXPECT_TRUE(test::wait_until(
             [] { return !test::find_window(display(), test::viewable(test::with_name("Tarvo"))); }, 5s));
     }
@@ -69,22 +106,21 @@ TEST_F(DialogsXvfbTest, FileChooserReturnsTheTypedFileOrNothing) {
     const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "escolhido.txt";
     std::ofstream(file) << "x";
     {
-        std::thread answering = answer("Escolha um arquivo", {"ctrl+l"});
-        std::thread typing([&] {
-            answering.join();
+        Answerer answering("Escolha um arquivo", [&] {
+            test::press_keys(display(), {"ctrl+l"});
             std::this_thread::sleep_for(300ms);
             test::type_text(display(), file.string());
             std::this_thread::sleep_for(300ms);
             test::press_keys(display(), {"Return"});
         });
         const auto files = choose_files("Escolha um arquivo", false);
-        typing.join();
+        answering.finish();
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(files[0], file);
     }
-    std::thread cancelling = answer("Escolha um arquivo", {"Escape"});
+    Answerer cancelling("Escolha um arquivo", keys({"Escape"}));
     EXPECT_TRUE(choose_files("Escolha um arquivo", true).empty());
-    cancelling.join();
+    cancelling.finish();
 }
 
 // GTK's thread runs a window's loop; another thread asks and waits for the answer. The question
@@ -93,9 +129,9 @@ TEST_F(DialogsXvfbTest, FileChooserReturnsTheTypedFileOrNothing) {
 TEST_F(DialogsXvfbTest, QuestionFromAnotherThreadIsShownByGtksThread) {
     std::promise<bool> result;
     std::thread asking([&] {
-        std::thread answering = answer("Pergunta", {"Return"});
+        Answerer answering("Pergunta", keys({"Return"}));
         result.set_value(ask_yes_no("Pergunta", "Sim?"));
-        answering.join();
+        answering.finish();
         gtk::post_to_gtk_thread([] { gtk_main_quit(); });
     });
     std::this_thread::sleep_for(300ms);

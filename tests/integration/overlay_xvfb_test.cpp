@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -78,17 +79,19 @@ TEST_F(OverlayXvfbTest, DrawingShowsOnScreenAndClicksReachTheWindowBelow) {
     // (away from the screen centre, where the grab draws the pointer).
     const auto capturer = platform::create_screen_capturer({200, 150, 400, 300});
     ASSERT_NE(capturer, nullptr);
-    const auto grab = capturer->grab();
-    ASSERT_TRUE(grab.has_value());
-    const auto grabbed_at = [&](int x, int y) {
-        const std::size_t at =
-            (static_cast<std::size_t>(y - 150) * 400 + static_cast<std::size_t>(x - 200)) * 4;
-        return Rgb{(*grab)[at + 2], (*grab)[at + 1], (*grab)[at]};
+    const std::pair<int, int> probes[] = {{460, 300}, {350, 298}, {400, 151}, {201, 250}};
+    const auto shows_the_window_below = [&] {
+        const auto grab = capturer->grab();
+        if (!grab) return false;
+        return std::all_of(std::begin(probes), std::end(probes), [&](const auto& probe) {
+            const auto [x, y] = probe;
+            const std::size_t at =
+                (static_cast<std::size_t>(y - 150) * 400 + static_cast<std::size_t>(x - 200)) * 4;
+            return Rgb{(*grab)[at + 2], (*grab)[at + 1], (*grab)[at]} == below.pattern_at(x - 100, y - 100);
+        });
     };
-    for (const auto& [x, y] :
-         {std::pair{460, 300}, std::pair{350, 298}, std::pair{400, 151}, std::pair{201, 250}}) {
-        EXPECT_EQ(grabbed_at(x, y), below.pattern_at(x - 100, y - 100)) << x << "," << y;
-    }
+    // The first grabs may come before the windows have repainted into their own pixmaps.
+    EXPECT_TRUE(test::wait_until(shows_the_window_below, 5s));
 
     below.clear_received();
     ASSERT_TRUE(test::click_at(display(), 450, 300));  // not the screen centre: the pointer starts there
