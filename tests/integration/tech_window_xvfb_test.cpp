@@ -68,6 +68,72 @@ void close_window(const std::string& display, unsigned long window) {
     XCloseDisplay(x);
 }
 
+// Drops `file` on the window at root position (x, y) the way a file manager does (XDND version 5).
+bool drop_file(const std::string& display, unsigned long target, int x, int y, const fs::path& file) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return false;
+    const Window root = DefaultRootWindow(dpy);
+    const Window source = XCreateSimpleWindow(dpy, root, 0, 0, 1, 1, 0, 0, 0);
+    auto atom = [&](const char* name) { return XInternAtom(dpy, name, False); };
+    const Atom selection = atom("XdndSelection");
+    const Atom uri_list = atom("text/uri-list");
+    XSetSelectionOwner(dpy, selection, source, CurrentTime);
+
+    auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = target;
+        e.xclient.message_type = atom(type);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(source);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(dpy, target, False, NoEventMask, &e);
+        XFlush(dpy);
+    };
+    send("XdndEnter", 5L << 24, static_cast<long>(uri_list), 0, 0);
+    send("XdndPosition", 0, (static_cast<long>(x) << 16) | y, CurrentTime, static_cast<long>(atom("XdndActionCopy")));
+    send("XdndDrop", 0, CurrentTime, 0, 0);
+
+    const std::string uris = "file://" + file.string() + "\r\n";
+    bool served = false;
+    bool finished = false;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!finished && std::chrono::steady_clock::now() < deadline) {
+        if (!XPending(dpy)) {
+            std::this_thread::sleep_for(10ms);
+            continue;
+        }
+        XEvent e;
+        XNextEvent(dpy, &e);
+        if (e.type == SelectionRequest) {
+            const XSelectionRequestEvent& request = e.xselectionrequest;
+            XEvent reply{};
+            reply.xselection.type = SelectionNotify;
+            reply.xselection.requestor = request.requestor;
+            reply.xselection.selection = request.selection;
+            reply.xselection.target = request.target;
+            reply.xselection.time = request.time;
+            reply.xselection.property = None;
+            if (request.target == uri_list) {
+                XChangeProperty(dpy, request.requestor, request.property, uri_list, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(uris.data()), static_cast<int>(uris.size()));
+                reply.xselection.property = request.property;
+                served = true;
+            }
+            XSendEvent(dpy, request.requestor, False, NoEventMask, &reply);
+            XFlush(dpy);
+        } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndFinished")) {
+            finished = true;
+        }
+    }
+    XDestroyWindow(dpy, source);
+    XCloseDisplay(dpy);
+    return served;
+}
+
 class TechWindowXvfb : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -260,6 +326,48 @@ TEST_F(TechWindowXvfb, FileChosenInTheDialogReachesTheClient) {
         std::scoped_lock lock(state->mutex);
         return !state->log_lines.empty() && state->log_lines.back() == "Arquivo enviado: relatório.txt";
     }, 5s));
+}
+
+TEST_F(TechWindowXvfb, FileDroppedOnTheScreenReachesTheClient) {
+    const std::string display = xvfb.display();
+    const fs::path folder = test::artifacts_dir("tech_window") / "to_drop";
+    fs::create_directories(folder);
+    const fs::path file = folder / "arrastado.txt";
+    std::ofstream(file) << "solto na tela";
+
+    add_client(1, "123 456 789", "ESCRITORIO");
+    show_session(1);
+    const std::optional<test::PixelRect> screen = control_in_window("##tarvo_screen");
+    ASSERT_TRUE(screen);
+
+    std::vector<TechMsg> messages;
+    std::optional<test::XWindowInfo> window;
+    bool served = false;
+    std::thread driver([&] {
+        window = test::wait_for_window(display, test::viewable(test::with_name("Tarvo - Técnico")), 20s);
+        if (!window) return;
+        std::this_thread::sleep_for(700ms);
+        served = drop_file(display, window->id, window->rect.x + screen->x + screen->width / 2,
+                           window->rect.y + screen->y + screen->height / 2, file);
+        test::wait_until([&] {
+            for (auto& m : drain(1))
+                if (std::holds_alternative<TechMsg::FileStart>(m.value) ||
+                    std::holds_alternative<TechMsg::FileChunk>(m.value) ||
+                    std::holds_alternative<TechMsg::FileEnd>(m.value))
+                    messages.push_back(std::move(m));
+            return !messages.empty() && std::holds_alternative<TechMsg::FileEnd>(messages.back().value);
+        }, 10s);
+        close_window(display, window->id);
+    });
+    run_tech_window("Ana", state, 17070);
+    driver.join();
+
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(served) << "the window never asked for the dropped file list";
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(std::get<TechMsg::FileStart>(messages[0].value).name, "arrastado.txt");
+    const auto& chunk = std::get<TechMsg::FileChunk>(messages[1].value);
+    EXPECT_EQ(std::string(chunk.data.begin(), chunk.data.end()), "solto na tela");
 }
 
 TEST_F(TechWindowXvfb, PenStrokeIsDrawnAndSent) {
