@@ -133,4 +133,51 @@ std::optional<PixelRect> colour_bounds(const RgbImage& image, Rgb colour, int to
     return PixelRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
+std::vector<PixelRect> colour_blobs(const RgbImage& image, const PixelRect& region, Rgb colour, int tolerance,
+                                    int min_width, int min_height) {
+    int x0 = std::max(0, region.x), y0 = std::max(0, region.y);
+    int x1 = std::min(image.width, region.x + region.width), y1 = std::min(image.height, region.y + region.height);
+    if (x1 <= x0 || y1 <= y0) return {};
+    int w = x1 - x0, h = y1 - y0;
+    std::vector<std::uint8_t> state(static_cast<std::size_t>(w) * h, 0);  // 1 matches, 2 visited
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            auto p = image.at(x0 + x, y0 + y);
+            bool near = true;
+            for (int c = 0; c < 3; ++c) near = near && std::abs(int(p[c]) - int(colour[c])) <= tolerance;
+            state[static_cast<std::size_t>(y) * w + x] = near;
+        }
+    std::vector<PixelRect> blobs;
+    std::vector<std::pair<int, int>> stack;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (state[static_cast<std::size_t>(y) * w + x] != 1) continue;
+            int bx0 = x, by0 = y, bx1 = x, by1 = y;
+            stack.assign(1, {x, y});
+            state[static_cast<std::size_t>(y) * w + x] = 2;
+            while (!stack.empty()) {
+                auto [cx, cy] = stack.back();
+                stack.pop_back();
+                bx0 = std::min(bx0, cx), by0 = std::min(by0, cy), bx1 = std::max(bx1, cx), by1 = std::max(by1, cy);
+                const int dx[] = {1, -1, 0, 0}, dy[] = {0, 0, 1, -1};
+                for (int k = 0; k < 4; ++k) {
+                    int nx = cx + dx[k], ny = cy + dy[k];
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    auto& s = state[static_cast<std::size_t>(ny) * w + nx];
+                    if (s != 1) continue;
+                    s = 2;
+                    stack.push_back({nx, ny});
+                }
+            }
+            if (bx1 - bx0 + 1 >= min_width && by1 - by0 + 1 >= min_height)
+                blobs.push_back({x0 + bx0, y0 + by0, bx1 - bx0 + 1, by1 - by0 + 1});
+        }
+    std::sort(blobs.begin(), blobs.end(), [](const PixelRect& a, const PixelRect& b) {
+        // Blobs on one line (overlapping vertically) sort by x.
+        bool same_line = a.y < b.y + b.height && b.y < a.y + a.height;
+        return same_line ? a.x < b.x : a.y < b.y;
+    });
+    return blobs;
+}
+
 }  // namespace tarvo::test

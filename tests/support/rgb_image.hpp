@@ -44,4 +44,9 @@ int count_colour(const RgbImage& image, const PixelRect& rect, Rgb colour, int t
 // The bounding box of the pixels within `tolerance` of `colour`, when there is any.
 std::optional<PixelRect> colour_bounds(const RgbImage& image, Rgb colour, int tolerance);
 
+// Connected areas of pixels within `tolerance` of `colour` inside `region`, at least
+// `min_width` x `min_height`, in reading order (top to bottom, then left to right).
+std::vector<PixelRect> colour_blobs(const RgbImage& image, const PixelRect& region, Rgb colour, int tolerance,
+                                    int min_width, int min_height);
+
 }  // namespace tarvo::test

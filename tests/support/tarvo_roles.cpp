@@ -35,14 +35,14 @@ std::filesystem::path tarvo_binary() {
 
 std::string local_server_url(std::uint16_t port) { return "ws://127.0.0.1:" + std::to_string(port) + "/ws"; }
 
-RoleProcess start_technician(const TechnicianLaunch& launch) {
+RoleProcess start_technician_role(const TechnicianLaunch& launch) {
     auto spec = role_spec({tarvo_binary().string(), "--tecnico", "--porta", std::to_string(launch.port), "--nome",
                            launch.name},
                           launch.display, launch.home, launch.log);
     return {ChildProcess(spec), launch.log};
 }
 
-RoleProcess start_client(const ClientLaunch& launch) {
+RoleProcess start_client_role(const ClientLaunch& launch) {
     auto spec = role_spec({tarvo_binary().string(), "--servidor", launch.server_url}, launch.display, launch.home,
                           launch.log);
     spec.env["COMPUTERNAME"] = launch.computer_name;

@@ -27,7 +27,7 @@ struct TechnicianLaunch {
     const TestHome* home = nullptr;
     std::filesystem::path log;
 };
-RoleProcess start_technician(const TechnicianLaunch& launch);
+RoleProcess start_technician_role(const TechnicianLaunch& launch);
 
 struct ClientLaunch {
     std::string display;
@@ -37,7 +37,7 @@ struct ClientLaunch {
     const TestHome* home = nullptr;
     std::filesystem::path log;
 };
-RoleProcess start_client(const ClientLaunch& launch);
+RoleProcess start_client_role(const ClientLaunch& launch);
 
 std::string local_server_url(std::uint16_t port);  // ws://127.0.0.1:P/ws
 

@@ -29,7 +29,9 @@ std::uint16_t free_tcp_port() {
 
 std::filesystem::path artifacts_dir(const std::string& name) {
     std::filesystem::path base;
-    if (const char* binary = std::getenv("TARVO_BINARY"))
+    if (const char* chosen = std::getenv("TARVO_ARTIFACTS_DIR"); chosen && *chosen)
+        base = chosen;
+    else if (const char* binary = std::getenv("TARVO_BINARY"))
         base = std::filesystem::path(binary).parent_path() / "artifacts";
     else
         base = std::filesystem::temp_directory_path() / "tarvo-artifacts";

@@ -1,0 +1,61 @@
+// What the technician sees: the client's screen as the client display holds it (within JPEG's
+// losses), and never the overlay that covers it on the client.
+
+#include "support/live_session_test.hpp"
+#include "support/wait.hpp"
+
+namespace tarvo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class StreamTest : public LiveSessionTest {};
+
+constexpr Rgb kOverlayFrame{255, 120, 0};
+constexpr Rgb kPenRed{235, 40, 40};
+
+TEST_F(StreamTest, TechnicianShowsTheClientScreenAndNotTheOverlayFrame) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    ASSERT_TRUE(wait_for_overlay(true));
+    auto client = live_.screenshot(live_.client_display(), "client-display");
+    auto tech = tech_->grab();
+    tech.save_png(live_.artifacts() / "technician-session.png");
+
+    // The whole desktop window, compared pixel for pixel: JPEG at quality 70 stays well within this.
+    auto [x, y] = tech_position_of(kDesktopWindow.x, kDesktopWindow.y);
+    auto shown = tech.crop({x, y, kDesktopWindow.width, kDesktopWindow.height});
+    EXPECT_LT(mean_abs_difference(shown, client.crop(kDesktopWindow)), 8.0);
+
+    // The client's screen carries the orange frame along its top edge; the technician's copy does not.
+    int width = live_.options().client_width;
+    EXPECT_GT(count_colour(client, {0, 0, width, 6}, kOverlayFrame, 40), width);
+    auto [ix, iy] = tech_position_of(0, 0);
+    EXPECT_LT(count_colour(tech, {ix, iy, width, 6}, kOverlayFrame, 40), 10);
+}
+
+TEST_F(StreamTest, ScreenChangesReachTheTechnician) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    // The desktop window goes away: the technician's view follows, showing the root's grey there.
+    desktop_.reset();
+    auto [x, y] = tech_position_of(kDesktopWindow.x + 100, kDesktopWindow.y + 100);
+    EXPECT_TRUE(wait_until([&, x = x, y = y] {
+        auto tech = tech_->grab();
+        return count_colour(tech, {x, y, 200, 200}, {0x5a, 0x6e, 0x82}, 12) > 200 * 200 * 9 / 10;
+    }, 20s, 250ms)) << "the change never showed on the technician";
+}
+
+TEST_F(StreamTest, PenStrokeShowsOnTheClientOverlay) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    int row = kDesktopWindow.y + 200;
+    ASSERT_NO_FATAL_FAILURE(draw_stroke({kDesktopWindow.x + 100, row}, {kDesktopWindow.x + 400, row}));
+    // Not kept: it shows for 4 s, then fades.
+    EXPECT_TRUE(wait_until([&] {
+        auto client = grab_screen(live_.client_display(), PixelRect{kDesktopWindow.x + 120, row - 6, 260, 12});
+        return count_colour(client, {0, 0, 260, 12}, kPenRed, 40) > 200;
+    }, 10s, 100ms)) << "the stroke never showed on the client";
+    live_.screenshot(live_.client_display(), "client-stroke");
+    tech_->save(live_.artifacts() / "technician-stroke.png");
+}
+
+}  // namespace
+}  // namespace tarvo::test

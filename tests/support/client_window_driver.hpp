@@ -1,0 +1,24 @@
+#pragma once
+
+// Driving the client's native windows: its two buttons, the consent question and the file chooser.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "support/x_probe.hpp"
+
+namespace tarvo::test {
+
+// The buttons sit where the client window's fixed layout puts them (at 96 DPI).
+bool click_client_send_file(const std::string& display, const XWindowInfo& client_window);
+bool click_client_end_session(const std::string& display, const XWindowInfo& client_window);
+
+// Answers a yes/no question (the default button is Yes) or refuses it.
+bool answer_question(const std::string& display, const XWindowInfo& dialog, bool yes);
+
+// Waits for a file chooser with this title and picks `file` in it by typing its path.
+bool choose_file_in_dialog(const std::string& display, const std::string& title, const std::filesystem::path& file,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+}  // namespace tarvo::test

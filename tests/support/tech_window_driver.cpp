@@ -1,0 +1,99 @@
+#include "support/tech_window_driver.hpp"
+
+#include <thread>
+
+namespace tarvo::test {
+namespace {
+
+// The toolkit's dark style: a button's fill over the panel, and a selected tool's fill.
+constexpr Rgb kButton{35, 69, 109};
+constexpr Rgb kSelected{31, 57, 88};
+constexpr int kTolerance = 10;
+constexpr int kLeftPanelWidth = 270;
+constexpr int kToolbarHeight = 60;  // the top panel is at most this tall
+
+}  // namespace
+
+TechWindowDriver::TechWindowDriver(std::string display, XWindowInfo window)
+    : display_(std::move(display)), window_(std::move(window)) {}
+
+RgbImage TechWindowDriver::grab() {
+    // Bottom-left corner of the left panel: no widget there, and outside the remote image.
+    move_pointer(4, window_.rect.height - 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the window repaint the hover away
+    return grab_screen(display_, window_.rect);
+}
+
+bool TechWindowDriver::save(const std::filesystem::path& png) { return grab().save_png(png); }
+
+std::vector<PixelRect> TechWindowDriver::card_buttons() {
+    auto image = grab();
+    return colour_blobs(image, {0, 0, kLeftPanelWidth, image.height}, kButton, kTolerance, 40, 12);
+}
+
+bool TechWindowDriver::click_card_button(std::size_t card) {
+    auto buttons = card_buttons();
+    if (card >= buttons.size()) return false;
+    const auto& b = buttons[card];
+    return click(b.x + b.width / 2, b.y + b.height / 2);
+}
+
+std::vector<PixelRect> TechWindowDriver::toolbar_buttons() {
+    auto image = grab();
+    return colour_blobs(image, {kLeftPanelWidth, 0, image.width - kLeftPanelWidth, kToolbarHeight}, kButton,
+                        kTolerance, 30, 12);
+}
+
+bool TechWindowDriver::click_toolbar_button(ToolbarButton which) {
+    auto buttons = toolbar_buttons();
+    if (buttons.size() < 3) return false;
+    // The last three buttons of the row; a monitor chooser may come before them.
+    const auto& b = buttons[buttons.size() - 3 + static_cast<std::size_t>(which)];
+    return click(b.x + b.width / 2, b.y + b.height / 2);
+}
+
+bool TechWindowDriver::choose_tool(int index) {
+    // The selected tool shows as a filled area; the others follow it at the default spacing.
+    // Clicking just right of the selected one's end picks the next, so step along one by one.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        auto image = grab();
+        auto selected = colour_blobs(image, {kLeftPanelWidth, 0, image.width - kLeftPanelWidth, kToolbarHeight},
+                                     kSelected, kTolerance, 20, 10);
+        if (selected.empty()) return false;
+        // The tools are the first selectables of the row; find which one is selected by counting
+        // from the leftmost tool, which a fresh window has selected.
+        static thread_local int current = 0;
+        if (current == index) return true;
+        const auto& s = selected.front();
+        int step = index > current ? 1 : -1;
+        int x = step > 0 ? s.x + s.width + 14 : s.x - 14;
+        if (!click(x, s.y + s.height / 2)) return false;
+        current += step;
+    }
+    return false;
+}
+
+std::optional<std::array<int, 2>> TechWindowDriver::locate(const RgbImage& part, std::array<int, 2> part_at,
+                                                           double max_difference) {
+    auto image = grab();
+    auto found = find_subimage(image, part, max_difference);
+    if (!found) return std::nullopt;
+    return std::array<int, 2>{(*found)[0] - part_at[0], (*found)[1] - part_at[1]};
+}
+
+bool TechWindowDriver::click(int x, int y, int button) {
+    return click_at(display_, window_.rect.x + x, window_.rect.y + y, button);
+}
+
+bool TechWindowDriver::move_pointer(int x, int y) {
+    return xdotool(display_,
+                   {"mousemove", "--sync", std::to_string(window_.rect.x + x), std::to_string(window_.rect.y + y)});
+}
+
+bool TechWindowDriver::drag(int x0, int y0, int x1, int y1) {
+    return test::drag(display_, window_.rect.x + x0, window_.rect.y + y0, window_.rect.x + x1, window_.rect.y + y1);
+}
+
+bool TechWindowDriver::focus() { return focus_window(display_, window_.id); }
+
+}  // namespace tarvo::test

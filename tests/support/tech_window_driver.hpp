@@ -1,0 +1,55 @@
+#pragma once
+
+// Driving the technician window as a person would: it has no accessible widgets, so its buttons
+// are found by their colour in a screenshot and clicked with the pointer.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/rgb_image.hpp"
+#include "support/x_probe.hpp"
+
+namespace tarvo::test {
+
+class TechWindowDriver {
+public:
+    TechWindowDriver(std::string display, XWindowInfo window);
+
+    const XWindowInfo& window() const { return window_; }
+
+    // A screenshot of the window (root coordinates shifted to the window), taken with the pointer
+    // parked where it highlights nothing.
+    RgbImage grab();
+    bool save(const std::filesystem::path& png);
+
+    // Buttons of the client cards in the left panel, top to bottom, in window coordinates: one
+    // per card ("Conectar", "Cancelar" or "Encerrar sessão").
+    std::vector<PixelRect> card_buttons();
+    bool click_card_button(std::size_t card);
+
+    // The session toolbar's buttons ("Limpar", "📁 Enviar arquivo", "⟳ Atualizar tela"), left to
+    // right; empty while no session is active.
+    std::vector<PixelRect> toolbar_buttons();
+    enum class ToolbarButton { Clear = 0, SendFile = 1, Refresh = 2 };
+    bool click_toolbar_button(ToolbarButton which);
+
+    // Chooses a tool by its place in the toolbar (0 "🖱 Controlar", 1 "✏ Caneta", ...).
+    bool choose_tool(int index);
+
+    // Where `part` (a piece of the client's screen at `part_at` on that screen) shows in the
+    // window; from it, the window position of a client pixel at scale 1.
+    std::optional<std::array<int, 2>> locate(const RgbImage& part, std::array<int, 2> part_at,
+                                             double max_difference = 16.0);
+
+    bool click(int x, int y, int button = 1);       // window coordinates
+    bool move_pointer(int x, int y);
+    bool drag(int x0, int y0, int x1, int y1);
+    bool focus();
+
+private:
+    std::string display_;
+    XWindowInfo window_;
+};
+
+}  // namespace tarvo::test
