@@ -67,12 +67,17 @@ std::optional<XWindowInfo> LiveSession::technician_window(std::chrono::milliseco
 }
 
 std::optional<XWindowInfo> LiveSession::client_window(std::chrono::milliseconds timeout) {
-    return wait_for_window(client_display(), viewable(with_class("TarvoCliente")), timeout);
+    // The process's dialogs carry the same class; the window itself is the one that is no dialog.
+    auto main_window = [](const XWindowInfo& w) {
+        return w.viewable && (w.res_class == "TarvoCliente" || w.res_name == "TarvoCliente") && w.name == "Tarvo" &&
+               w.window_type != "_NET_WM_WINDOW_TYPE_DIALOG";
+    };
+    return wait_for_window(client_display(), main_window, timeout);
 }
 
 std::optional<XWindowInfo> LiveSession::consent_dialog(std::chrono::milliseconds timeout) {
     auto question = [](const XWindowInfo& w) {
-        return w.viewable && w.name == "Tarvo" && w.res_class != "TarvoCliente" && w.res_name != "TarvoCliente";
+        return w.viewable && w.name == "Tarvo" && w.window_type == "_NET_WM_WINDOW_TYPE_DIALOG";
     };
     return wait_for_window(client_display(), question, timeout);
 }

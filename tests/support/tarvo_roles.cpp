@@ -17,6 +17,9 @@ ProcessSpec role_spec(std::vector<std::string> argv, const std::string& display,
     // GTK would otherwise look for an accessibility bus that a test machine does not have.
     spec.env["NO_AT_BRIDGE"] = "1";
     spec.env["GDK_BACKEND"] = "x11";
+    // No session bus here: GLib's file and settings services stay local and in memory.
+    spec.env["GIO_USE_VFS"] = "local";
+    spec.env["GSETTINGS_BACKEND"] = "memory";
     spec.env["LIBGL_ALWAYS_SOFTWARE"] = "1";
     // The toolkits keep caches for the life of the process; leak reports of those say nothing
     // about our code, whose leaks the unit tests catch.

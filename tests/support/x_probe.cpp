@@ -54,6 +54,26 @@ std::string window_name(Display* d, Window w) {
     return out;
 }
 
+std::string first_atom_name(Display* d, Window w, const char* property) {
+    Atom atom = XInternAtom(d, property, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(d, w, atom, 0, 16, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (type == XA_ATOM && format == 32 && count > 0) {
+            if (char* name = XGetAtomName(d, reinterpret_cast<Atom*>(data)[0])) {
+                out = name;
+                XFree(name);
+            }
+        }
+        XFree(data);
+    }
+    return out;
+}
+
 void collect(Display* d, Window root, Window w, std::vector<XWindowInfo>& out) {
     Window root_return = 0, parent = 0;
     Window* children = nullptr;
@@ -66,6 +86,7 @@ void collect(Display* d, Window root, Window w, std::vector<XWindowInfo>& out) {
         XWindowInfo info;
         info.id = child;
         info.name = window_name(d, child);
+        info.window_type = first_atom_name(d, child, "_NET_WM_WINDOW_TYPE");
         XClassHint hint{};
         if (XGetClassHint(d, child, &hint)) {
             if (hint.res_name) info.res_name = hint.res_name, XFree(hint.res_name);
