@@ -40,7 +40,7 @@ TEST_F(StreamTest, ScreenChangesReachTheTechnician) {
     auto [x, y] = tech_position_of(kDesktopWindow.x + 100, kDesktopWindow.y + 100);
     EXPECT_TRUE(wait_until([&, x = x, y = y] {
         auto tech = tech_->grab();
-        return count_colour(tech, {x, y, 200, 200}, {0x5a, 0x6e, 0x82}, 12) > 200 * 200 * 9 / 10;
+        return count_colour(tech, {x, y, 200, 200}, kClientDesktop, 12) > 200 * 200 * 9 / 10;
     }, 20s, 250ms)) << "the change never showed on the technician";
 }
 

@@ -39,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 
 int open_log(const std::filesystem::path& log) {
     if (log.empty()) return open("/dev/null", O_WRONLY | O_CLOEXEC);
-    return open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    return open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
 int spawn(const ProcessSpec& spec, int out_fd, int err_fd) {

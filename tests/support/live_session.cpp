@@ -24,8 +24,8 @@ LiveSession::LiveSession(const LiveSessionOptions& options)
       tech_home_("technician"),
       port_(session_port()) {
     // A plain grey desktop, so that the client's own windows stand out in pictures.
-    client_xvfb_->run("xsetroot -solid '#5a6e82'");
-    tech_xvfb_->run("xsetroot -solid '#202020'");
+    set_desktop_background(client_xvfb_->display(), kClientDesktop);
+    set_desktop_background(tech_xvfb_->display(), {0x20, 0x20, 0x20});
 }
 
 LiveSession::~LiveSession() {

@@ -18,6 +18,9 @@
 
 namespace tarvo::test {
 
+// The client desktop's plain background.
+inline constexpr Rgb kClientDesktop{0x5a, 0x6e, 0x82};
+
 struct LiveSessionOptions {
     int tech_width = 1440;
     int tech_height = 900;

@@ -79,7 +79,10 @@ std::optional<std::array<int, 2>> find_subimage(const RgbImage& haystack, const 
         int sample_step;
     };
     const int max_x = haystack.width - needle.width, max_y = haystack.height - needle.height;
-    const Stage stages[] = {{std::max(max_x, max_y), 4, sample_step}, {4, 1, sample_step}, {1, 1, 1}};
+    // The coarse grid may favour a placement a few pixels off whose samples all avoid the
+    // needle's edges; the second stage searches that far around it with dense samples.
+    const Stage stages[] = {
+        {std::max(max_x, max_y), 4, sample_step}, {4 + sample_step + 2, 1, 3}, {1, 1, 1}};
     std::array<int, 2> best_at{0, 0};
     double best = 1e9;
     bool first = true;

@@ -215,6 +215,28 @@ bool move_window(const std::string& display, unsigned long window, int x, int y)
     return xdotool(display, {"windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)});
 }
 
+bool set_desktop_background(const std::string& display, Rgb colour) {
+    auto d = open_display(display);
+    if (!d) return false;
+    Display* x = d.get();
+    int screen = DefaultScreen(x);
+    Window root = RootWindow(x, screen);
+    unsigned width = static_cast<unsigned>(DisplayWidth(x, screen)), height = static_cast<unsigned>(DisplayHeight(x, screen));
+    Pixmap pixmap = XCreatePixmap(x, root, width, height, static_cast<unsigned>(DefaultDepth(x, screen)));
+    GC gc = XCreateGC(x, pixmap, 0, nullptr);
+    XSetForeground(x, gc, (static_cast<unsigned long>(colour[0]) << 16) | (colour[1] << 8) | colour[2]);
+    XFillRectangle(x, pixmap, gc, 0, 0, width, height);
+    XFreeGC(x, gc);
+    Atom root_pixmap = XInternAtom(x, "_XROOTPMAP_ID", False);
+    XChangeProperty(x, root, root_pixmap, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pixmap), 1);
+    XSetWindowBackgroundPixmap(x, root, pixmap);
+    XClearWindow(x, root);
+    // The pixmap has to outlive this connection.
+    XSetCloseDownMode(x, RetainPermanent);
+    XSync(x, False);
+    return true;
+}
+
 std::optional<std::string> read_clipboard(const std::string& display) {
     auto result = capture_command(on_display(display, {"xclip", "-selection", "clipboard", "-o"}),
                                   std::chrono::seconds(10));

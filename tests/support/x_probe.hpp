@@ -48,6 +48,10 @@ bool type_text(const std::string& display, const std::string& text);
 bool focus_window(const std::string& display, unsigned long window);
 bool move_window(const std::string& display, unsigned long window, int x, int y);
 
+// Paints the desktop background as wallpaper setters do: a root pixmap, announced in
+// _XROOTPMAP_ID, kept after this connection closes.
+bool set_desktop_background(const std::string& display, Rgb colour);
+
 // The CLIPBOARD through xclip: the text when it could be read.
 std::optional<std::string> read_clipboard(const std::string& display);
 

@@ -1,0 +1,246 @@
+// The screen stream from end to end: the real client binary on a 1920x1080 virtual display,
+// streaming over loopback to the technician's connection handling running in this process.
+// Reports frames and bytes per second, the time from a change on the client's screen to the new
+// pixels in the technician's frame buffer, and the CPU time of each role per frame, for an idle
+// desktop and for a full-screen terminal printing text 30 times a second. It never fails.
+//
+//   stream_bench [seconds per phase, default 20]
+
+#include <X11/Xlib.h>
+#include <fmt/core.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "support/child_process.hpp"
+#include "support/tarvo_roles.hpp"
+#include "support/tech_core_host.hpp"
+#include "support/test_folders.hpp"
+#include "support/wait.hpp"
+#include "support/xvfb.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace t = tarvo::test;
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kMarkerSize = 64;
+constexpr int kMarkerX = kWidth - 2 * kMarkerSize, kMarkerY = 2 * kMarkerSize;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+long this_thread_id() { return static_cast<long>(syscall(SYS_gettid)); }
+
+// CPU seconds of one process, or of the threads of this process except `excluded`.
+double process_cpu_seconds(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string skip;
+    for (int i = 3; i < 14; ++i) fields >> skip;
+    double utime = 0, stime = 0;
+    fields >> utime >> stime;
+    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double own_cpu_seconds_except(const std::set<long>& excluded) {
+    double total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        long tid = std::stol(task.path().filename().string());
+        if (excluded.count(tid)) continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(text.substr(close + 2));
+        std::string skip;
+        for (int i = 3; i < 14; ++i) fields >> skip;
+        double utime = 0, stime = 0;
+        fields >> utime >> stime;
+        total += (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return total;
+}
+
+// A small window on top of everything that turns black and white on command: the change whose
+// arrival in the frame buffer is timed.
+class Marker {
+public:
+    explicit Marker(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
+        if (!d_) return;
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        a.background_pixel = BlackPixel(d_, DefaultScreen(d_));
+        w_ = XCreateWindow(d_, DefaultRootWindow(d_), kMarkerX, kMarkerY, kMarkerSize, kMarkerSize, 0, CopyFromParent,
+                           InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+        gc_ = XCreateGC(d_, w_, 0, nullptr);
+        XMapRaised(d_, w_);
+        XSync(d_, False);
+    }
+    ~Marker() {
+        if (!d_) return;
+        XFreeGC(d_, gc_);
+        XDestroyWindow(d_, w_);
+        XCloseDisplay(d_);
+    }
+    Marker(const Marker&) = delete;
+    Marker& operator=(const Marker&) = delete;
+
+    // Paints the marker and returns once the server has done it.
+    void paint(bool white) {
+        XRaiseWindow(d_, w_);
+        XSetForeground(d_, gc_, white ? WhitePixel(d_, DefaultScreen(d_)) : BlackPixel(d_, DefaultScreen(d_)));
+        XFillRectangle(d_, w_, gc_, 0, 0, kMarkerSize, kMarkerSize);
+        XSync(d_, False);
+    }
+
+private:
+    Display* d_;
+    Window w_ = 0;
+    GC gc_ = nullptr;
+};
+
+struct PhaseFigures {
+    std::string name{};
+    double duration = 0;
+    std::uint64_t frames = 0;
+    std::uint64_t bytes = 0;
+    double client_cpu = 0;
+    double tech_cpu = 0;
+    std::vector<double> latencies_ms{};
+};
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+void print(const PhaseFigures& f) {
+    double fps = f.frames / f.duration;
+    fmt::print("\n{}  ({:.0f} s)\n", f.name, f.duration);
+    fmt::print("  frames/s                   {:8.1f}\n", fps);
+    fmt::print("  bytes/s                    {:8.2f} MB/s\n", f.bytes / f.duration / 1e6);
+    fmt::print("  client CPU                 {:8.1f} % of one core", 100 * f.client_cpu / f.duration);
+    if (f.frames) fmt::print(", {:.2f} ms per frame", 1000 * f.client_cpu / f.frames);
+    fmt::print("\n  technician CPU             {:8.1f} % of one core", 100 * f.tech_cpu / f.duration);
+    if (f.frames) fmt::print(", {:.2f} ms per frame", 1000 * f.tech_cpu / f.frames);
+    fmt::print("\n");
+    if (!f.latencies_ms.empty())
+        fmt::print("  change to frame buffer     median {:.1f} ms, p95 {:.1f} ms ({} changes)\n",
+                   percentile(f.latencies_ms, 0.5), percentile(f.latencies_ms, 0.95), f.latencies_ms.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double phase_seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
+    if (phase_seconds <= 0) phase_seconds = 20.0;
+    std::set<long> bench_threads{this_thread_id()};
+
+    if (!std::getenv("TARVO_BINARY")) {
+        auto beside = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "tarvo";
+        setenv("TARVO_BINARY", beside.c_str(), 1);
+    }
+    t::Xvfb xvfb({.width = kWidth, .height = kHeight, .depth = 24, .fbdir = {}});
+    if (!xvfb.ok()) {
+        fmt::print("stream_bench: Xvfb did not start; nothing measured\n");
+        return 0;
+    }
+    xvfb.run("xsetroot -solid '#3a4a5a'");
+
+    auto server = t::TechCoreHost::start();
+    if (!server) {
+        fmt::print("stream_bench: the technician's server did not start; nothing measured\n");
+        return 0;
+    }
+
+    // A consent given a minute ago: the request is accepted without a question.
+    t::TestHome home("bench-client");
+    auto url = t::local_server_url(server->port());
+    std::filesystem::create_directories(home.local_app_data() / "Tarvo");
+    std::ofstream(home.local_app_data() / "Tarvo" / "consentimento.txt")
+        << url << "\n" << (std::time(nullptr) - 60) << "\n";
+    auto log = t::artifacts_dir("stream_bench") / "client.log";
+    std::filesystem::remove(log);
+    auto client = t::start_client_role(
+        {.display = xvfb.display(), .server_url = url, .computer_name = "BENCH", .user_name = "bench", .home = &home,
+         .log = log});
+
+    if (!server->wait_for_client(30s) || !server->start_session(30s) || !server->wait_for_frame_after(0, 30s)) {
+        fmt::print("stream_bench: no session with the client (see {}); nothing measured\n", log.string());
+        return 0;
+    }
+    Marker marker(xvfb.display());
+
+    auto run_phase = [&](const std::string& name, bool changing) {
+        PhaseFigures f{.name = name};
+        std::this_thread::sleep_for(1s);  // let the previous phase's frames drain
+        auto start = Clock::now();
+        auto counters = server->counters();
+        double client_cpu = process_cpu_seconds(client.process.pid());
+        double tech_cpu = own_cpu_seconds_except(bench_threads);
+        bool white = false;
+        while (Clock::now() - start < std::chrono::duration<double>(phase_seconds)) {
+            if (!changing) {
+                std::this_thread::sleep_for(100ms);
+                continue;
+            }
+            white = !white;
+            marker.paint(white);
+            auto changed = Clock::now();
+            auto grey = [white](std::array<std::uint8_t, 4> p) { return std::abs(int(p[1]) - (white ? 255 : 0)) < 40; };
+            auto arrived = server->wait_for_pixel(kMarkerX + kMarkerSize / 2, kMarkerY + kMarkerSize / 2, grey, 2s);
+            if (arrived) f.latencies_ms.push_back(1000 * seconds(*arrived - changed));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150 + std::rand() % 100));
+        }
+        f.duration = seconds(Clock::now() - start);
+        auto after = server->counters();
+        f.frames = after.frames - counters.frames;
+        f.bytes = after.bytes - counters.bytes;
+        f.client_cpu = process_cpu_seconds(client.process.pid()) - client_cpu;
+        f.tech_cpu = own_cpu_seconds_except(bench_threads) - tech_cpu;
+        return f;
+    };
+
+    fmt::print("Tarvo stream benchmark: {}x{} virtual display, {} cores, release build\n", kWidth, kHeight,
+               std::thread::hardware_concurrency());
+    auto idle = run_phase("Idle desktop", false);
+    print(idle);
+
+    // A full-screen terminal (the "fixed" font is 6x13 pixels) printing 20 lines 30 times a second.
+    t::ChildProcess terminal(
+        {.argv = {"xterm", "-geometry", "320x84+0+0", "-b", "0", "-e", "sh", "-c",
+                  "i=0; while :; do j=0; while [ $j -lt 20 ]; do "
+                  "echo \"linha $i.$j o rato roeu a roupa do rei de roma 0123456789 abcdefghijklmnopqrstuvwxyz "
+                  "ABCDEFGHIJKLMNOPQRSTUVWXYZ $(date +%N)\"; j=$((j+1)); done; i=$((i+1)); sleep 0.033; done"},
+         .env = {{"DISPLAY", xvfb.display()}}});
+    std::this_thread::sleep_for(2s);
+    auto busy = run_phase("Full-screen terminal, 20 lines at 30 Hz, with a 64x64 marker toggling", true);
+    print(busy);
+
+    fmt::print("\nReference (same machine kind, 1920x1080, terminal at 30 Hz, JPEG quality 70):\n"
+               "  x11vnc 0.9.16:            about 28 frames/s, 4.4 MB/s, 27% of one core, 9.6 ms CPU per frame\n"
+               "  TigerVNC x0vncserver 1.12: about 40 frames/s, 4.6 MB/s, 29-35% of one core\n"
+               "Goals: 25 frames/s without falling behind; client CPU per frame below 9.6 ms;\n"
+               "  change to frame buffer at most 80 ms at the median; idle under 3% of one core, nothing sent\n");
+    terminal.stop();
+    client.process.stop();
+    return 0;
+}
