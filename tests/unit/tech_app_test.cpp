@@ -323,6 +323,22 @@ TEST_F(TechAppTest, MonitorChooserOnlyForTwoOrMoreMonitors) {
     EXPECT_TRUE(gui.has_control("🖱 Controlar"));
 }
 
+TEST_F(TechAppTest, NarrowWindowWrapsTheToolbarInsteadOfCuttingIt) {
+    test::HeadlessGui narrow(900.0f, 600.0f);
+    auto small_app = create_tech_app(narrow, "Ana", state, 17070);
+    start_session(1);
+    narrow.frame(*small_app);
+    narrow.frame(*small_app);
+    const auto first = narrow.control("🖱 Controlar");
+    const auto last = narrow.control("⟳ Atualizar tela");
+    ASSERT_TRUE(first && last);
+    EXPECT_GT(last->min.y, first->max.y);  // on a later row
+    EXPECT_LE(last->max.x, 900.0f);
+    const auto screen = narrow.control("##tarvo_screen");
+    ASSERT_TRUE(screen);
+    EXPECT_GE(screen->min.y, last->max.y);  // the image starts below the whole toolbar
+}
+
 TEST_F(TechAppTest, CtrlCReachesTheClientAsCtrlAndC) {
     start_session(1);
     gui.frame(*app);
