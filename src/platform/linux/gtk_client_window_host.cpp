@@ -78,7 +78,6 @@ public:
             g_signal_handlers_disconnect_by_data(window_, this);
             gtk_widget_destroy(window_);
         }
-        for (auto* handler : click_handlers_) delete handler;
     }
 
     ControlId add_control(const WindowControlSpec& spec, std::function<void()> on_click) override {
@@ -94,9 +93,8 @@ public:
             style_label(gtk_bin_get_child(GTK_BIN(widget)), spec, false);
             // The theme's wide padding would wrap labels that fit a native button.
             add_css(widget, "button { padding: 2px 4px; }");
-            auto* handler = new std::function<void()>(std::move(on_click));
-            click_handlers_.push_back(handler);
-            g_signal_connect(widget, "clicked", G_CALLBACK(on_clicked), handler);
+            click_handlers_.push_back(std::make_unique<std::function<void()>>(std::move(on_click)));
+            g_signal_connect(widget, "clicked", G_CALLBACK(on_clicked), click_handlers_.back().get());
         }
         gtk_widget_set_size_request(widget, spec.width, spec.height);
         gtk_fixed_put(GTK_FIXED(fixed_), widget, spec.x, spec.y);
@@ -151,7 +149,7 @@ private:
     GtkWidget* window_ = nullptr;
     GtkWidget* fixed_ = nullptr;
     std::vector<GtkWidget*> controls_;
-    std::vector<std::function<void()>*> click_handlers_;
+    std::vector<std::unique_ptr<std::function<void()>>> click_handlers_;  // outlive the window
     std::vector<std::shared_ptr<WakeTarget>> wake_targets_;
 };
 
