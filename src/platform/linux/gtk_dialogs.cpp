@@ -13,8 +13,9 @@
 namespace tarvo::platform {
 namespace {
 
+// Not modal: like a message box without an owner, it leaves the program's other windows usable.
 GtkWidget* make_yes_no_dialog(const std::string& caption, const std::string& text) {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags{}, GTK_MESSAGE_QUESTION,
                                                GTK_BUTTONS_YES_NO, "%s", gtk::utf8_or_empty(text).c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), gtk::utf8_or_empty(caption).c_str());
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
