@@ -29,6 +29,7 @@ struct GuiModifiers {
 
 // The keys the host reports as key events. Modifier keys are not among them: they show only in
 // GuiModifiers.
+// clang-format off
 enum class GuiKey {
     ArrowDown, ArrowLeft, ArrowRight, ArrowUp,
     Escape, Tab, Backspace, Enter, Space,
@@ -41,6 +42,7 @@ enum class GuiKey {
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
     F13, F14, F15, F16, F17, F18, F19, F20,
 };
+// clang-format on
 
 enum class GuiPointerButton { Primary, Secondary, Middle, Extra1, Extra2 };
 enum class GuiWheelUnit { Point, Line, Page };
@@ -76,9 +78,9 @@ struct Paste {};
 struct PointerGone {};
 }  // namespace gui_event
 
-using GuiEvent = std::variant<gui_event::PointerMoved, gui_event::PointerButton, gui_event::Wheel,
-                              gui_event::Key, gui_event::Text, gui_event::Copy, gui_event::Cut,
-                              gui_event::Paste, gui_event::PointerGone>;
+using GuiEvent =
+    std::variant<gui_event::PointerMoved, gui_event::PointerButton, gui_event::Wheel, gui_event::Key,
+                 gui_event::Text, gui_event::Copy, gui_event::Cut, gui_event::Paste, gui_event::PointerGone>;
 
 struct GuiInput {
     std::vector<GuiEvent> events;

@@ -63,7 +63,8 @@ enum class FileOutcome { Sent, Failed, QueueClosed };
 
 FileOutcome send_one_file(ReadOnlyFile& file, const std::string& name, ClientQueueSender& queue) {
     const std::uint64_t id = random_u64();
-    if (!send_waiting(queue, TechMsg{TechMsg::FileStart{id, name, file.size()}})) return FileOutcome::QueueClosed;
+    if (!send_waiting(queue, TechMsg{TechMsg::FileStart{id, name, file.size()}}))
+        return FileOutcome::QueueClosed;
     Bytes buffer(kFileChunkSize, 0);
     FileOutcome outcome = FileOutcome::Sent;
     for (;;) {
@@ -108,9 +109,14 @@ void tech_file_send_thread(std::vector<std::filesystem::path> paths, TechStatePt
         if (queue->closed()) return;
         push_log(*state, fmt::format("Enviando {}...", name));
         switch (send_one_file(*file, name, *queue)) {
-            case FileOutcome::QueueClosed: return;
-            case FileOutcome::Sent: push_log(*state, fmt::format("Arquivo enviado: {}", name)); break;
-            case FileOutcome::Failed: push_log(*state, fmt::format("Falha ao enviar {}", name)); break;
+            case FileOutcome::QueueClosed:
+                return;
+            case FileOutcome::Sent:
+                push_log(*state, fmt::format("Arquivo enviado: {}", name));
+                break;
+            case FileOutcome::Failed:
+                push_log(*state, fmt::format("Falha ao enviar {}", name));
+                break;
         }
     }
 }

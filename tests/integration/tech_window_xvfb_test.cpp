@@ -24,7 +24,9 @@
 
 // Mesa's software GL keeps allocations past exit whose stacks end inside the driver, where no
 // suppression can name them; leaks of the window's own code show in the headless tests.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 
 namespace tarvo::tech {
 namespace {
@@ -42,7 +44,8 @@ std::vector<std::uint8_t> quadrant_image(std::uint32_t w, std::uint32_t h) {
     std::vector<std::uint8_t> rgba(std::size_t{w} * h * 4);
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x) {
-            const test::Rgb& c = y < h / 2 ? (x < w / 2 ? kTopLeft : kTopRight) : (x < w / 2 ? kBottomLeft : kBottomRight);
+            const test::Rgb& c =
+                y < h / 2 ? (x < w / 2 ? kTopLeft : kTopRight) : (x < w / 2 ? kBottomLeft : kBottomRight);
             std::uint8_t* p = &rgba[(std::size_t{y} * w + x) * 4];
             p[0] = c[0];
             p[1] = c[1];
@@ -94,7 +97,8 @@ bool drop_file(const std::string& display, unsigned long target, int x, int y, c
         XFlush(dpy);
     };
     send("XdndEnter", 5L << 24, static_cast<long>(uri_list), 0, 0);
-    send("XdndPosition", 0, (static_cast<long>(x) << 16) | y, CurrentTime, static_cast<long>(atom("XdndActionCopy")));
+    send("XdndPosition", 0, (static_cast<long>(x) << 16) | y, CurrentTime,
+         static_cast<long>(atom("XdndActionCopy")));
     send("XdndDrop", 0, CurrentTime, 0, 0);
 
     const std::string uris = "file://" + file.string() + "\r\n";
@@ -119,7 +123,8 @@ bool drop_file(const std::string& display, unsigned long target, int x, int y, c
             reply.xselection.property = None;
             if (request.target == uri_list) {
                 XChangeProperty(dpy, request.requestor, request.property, uri_list, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(uris.data()), static_cast<int>(uris.size()));
+                                reinterpret_cast<const unsigned char*>(uris.data()),
+                                static_cast<int>(uris.size()));
                 reply.xselection.property = request.property;
                 served = true;
             }
@@ -231,20 +236,25 @@ TEST_F(TechWindowXvfb, OpensListsClientsShowsTheScreenAndForwardsInput) {
         screenshot("2_two_clients");
 
         show_session(1);
-        test::wait_until([&] {
-            image = test::colour_bounds(test::grab_screen(display), kTopLeft, 4);
-            return image.has_value();
-        }, 10s);
+        test::wait_until(
+            [&] {
+                image = test::colour_bounds(test::grab_screen(display), kTopLeft, 4);
+                return image.has_value();
+            },
+            10s);
         screenshot("3_session");
         drain(1);
         if (image) {
             // The top-left quadrant's bottom-right corner is the frame's centre.
             test::click_at(display, image->x + image->width - 1, image->y + image->height - 1);
-            test::wait_until([&] {
-                for (auto& m : drain(1)) after_click.push_back(std::move(m));
-                return !after_click.empty() && std::holds_alternative<TechMsg::MouseButton>(after_click.back().value) &&
-                       !std::get<TechMsg::MouseButton>(after_click.back().value).down;
-            }, 10s);
+            test::wait_until(
+                [&] {
+                    for (auto& m : drain(1)) after_click.push_back(std::move(m));
+                    return !after_click.empty() &&
+                           std::holds_alternative<TechMsg::MouseButton>(after_click.back().value) &&
+                           !std::get<TechMsg::MouseButton>(after_click.back().value).down;
+                },
+                10s);
         }
         close_window(display, window->id);
     });
@@ -290,8 +300,8 @@ TEST_F(TechWindowXvfb, FileChosenInTheDialogReachesTheClient) {
         std::this_thread::sleep_for(700ms);
         test::click_at(display, window->rect.x + send_button->x + send_button->width / 2,
                        window->rect.y + send_button->y + send_button->height / 2);
-        dialog = test::wait_for_window(display, test::viewable(test::with_name("Arquivos para enviar ao cliente")),
-                                       20s);
+        dialog = test::wait_for_window(
+            display, test::viewable(test::with_name("Arquivos para enviar ao cliente")), 20s);
         if (dialog) {
             test::focus_window(display, dialog->id);
             std::this_thread::sleep_for(500ms);
@@ -299,15 +309,19 @@ TEST_F(TechWindowXvfb, FileChosenInTheDialogReachesTheClient) {
             test::type_text(display, file.string());
             std::this_thread::sleep_for(300ms);
             test::press_keys(display, {"Return"});
-            test::wait_until([&] {
-                for (auto& m : drain(1)) {
-                    const bool file_message = std::holds_alternative<TechMsg::FileStart>(m.value) ||
-                                              std::holds_alternative<TechMsg::FileChunk>(m.value) ||
-                                              std::holds_alternative<TechMsg::FileEnd>(m.value);
-                    if (file_message) messages.push_back(std::move(m));  // pointer moves are forwarded too
-                }
-                return !messages.empty() && std::holds_alternative<TechMsg::FileEnd>(messages.back().value);
-            }, 20s);
+            test::wait_until(
+                [&] {
+                    for (auto& m : drain(1)) {
+                        const bool file_message = std::holds_alternative<TechMsg::FileStart>(m.value) ||
+                                                  std::holds_alternative<TechMsg::FileChunk>(m.value) ||
+                                                  std::holds_alternative<TechMsg::FileEnd>(m.value);
+                        if (file_message)
+                            messages.push_back(std::move(m));  // pointer moves are forwarded too
+                    }
+                    return !messages.empty() &&
+                           std::holds_alternative<TechMsg::FileEnd>(messages.back().value);
+                },
+                20s);
             screenshot("4_file_sent");
         }
         close_window(display, window->id);
@@ -322,10 +336,12 @@ TEST_F(TechWindowXvfb, FileChosenInTheDialogReachesTheClient) {
     EXPECT_EQ(start.name, "relatório.txt");
     const auto& chunk = std::get<TechMsg::FileChunk>(messages[1].value);
     EXPECT_EQ(std::string(chunk.data.begin(), chunk.data.end()), "conteúdo do arquivo");
-    EXPECT_TRUE(test::wait_until([&] {
-        std::scoped_lock lock(state->mutex);
-        return !state->log_lines.empty() && state->log_lines.back() == "Arquivo enviado: relatório.txt";
-    }, 5s));
+    EXPECT_TRUE(test::wait_until(
+        [&] {
+            std::scoped_lock lock(state->mutex);
+            return !state->log_lines.empty() && state->log_lines.back() == "Arquivo enviado: relatório.txt";
+        },
+        5s));
 }
 
 TEST_F(TechWindowXvfb, FileDroppedOnTheScreenReachesTheClient) {
@@ -349,14 +365,16 @@ TEST_F(TechWindowXvfb, FileDroppedOnTheScreenReachesTheClient) {
         std::this_thread::sleep_for(700ms);
         served = drop_file(display, window->id, window->rect.x + screen->x + screen->width / 2,
                            window->rect.y + screen->y + screen->height / 2, file);
-        test::wait_until([&] {
-            for (auto& m : drain(1))
-                if (std::holds_alternative<TechMsg::FileStart>(m.value) ||
-                    std::holds_alternative<TechMsg::FileChunk>(m.value) ||
-                    std::holds_alternative<TechMsg::FileEnd>(m.value))
-                    messages.push_back(std::move(m));
-            return !messages.empty() && std::holds_alternative<TechMsg::FileEnd>(messages.back().value);
-        }, 10s);
+        test::wait_until(
+            [&] {
+                for (auto& m : drain(1))
+                    if (std::holds_alternative<TechMsg::FileStart>(m.value) ||
+                        std::holds_alternative<TechMsg::FileChunk>(m.value) ||
+                        std::holds_alternative<TechMsg::FileEnd>(m.value))
+                        messages.push_back(std::move(m));
+                return !messages.empty() && std::holds_alternative<TechMsg::FileEnd>(messages.back().value);
+            },
+            10s);
         close_window(display, window->id);
     });
     run_tech_window("Ana", state, 17070);
@@ -390,16 +408,19 @@ TEST_F(TechWindowXvfb, PenStrokeIsDrawnAndSent) {
         // Across the green top-right quadrant, in the pen's red.
         const int y = screen->y + screen->height / 4;
         test::drag(display, screen->x + screen->width * 6 / 10, y, screen->x + screen->width * 9 / 10, y);
-        test::wait_until([&] {
-            for (auto& m : drain(1))
-                if (std::holds_alternative<TechMsg::Draw>(m.value)) draws.push_back(std::move(m));
-            return !draws.empty() && std::get<TechMsg::Draw>(draws.back().value).shape.done;
-        }, 10s);
+        test::wait_until(
+            [&] {
+                for (auto& m : drain(1))
+                    if (std::holds_alternative<TechMsg::Draw>(m.value)) draws.push_back(std::move(m));
+                return !draws.empty() && std::get<TechMsg::Draw>(draws.back().value).shape.done;
+            },
+            10s);
         std::this_thread::sleep_for(300ms);
         screenshot("5_pen_stroke");
-        red_in_green = test::count_colour(test::grab_screen(display),
-                                          {screen->x + screen->width / 2, screen->y, screen->width / 2, screen->height / 2},
-                                          {235, 40, 40}, 40);
+        red_in_green = test::count_colour(
+            test::grab_screen(display),
+            {screen->x + screen->width / 2, screen->y, screen->width / 2, screen->height / 2}, {235, 40, 40},
+            40);
         close_window(display, window->id);
     });
     run_tech_window("Ana", state, 17070);

@@ -22,7 +22,9 @@ HeadlessGui::HeadlessGui(float width, float height, bool real_fonts) : context_(
     next_input.focused = true;
 }
 
-HeadlessGui::~HeadlessGui() { ImGui::DestroyContext(context_); }
+HeadlessGui::~HeadlessGui() {
+    ImGui::DestroyContext(context_);
+}
 
 void HeadlessGui::frame(platform::GuiApp& app) {
     ImGui::SetCurrentContext(context_);
@@ -47,7 +49,9 @@ std::optional<tech::ControlRects::Control> HeadlessGui::control(const std::strin
     return std::nullopt;
 }
 
-bool HeadlessGui::has_control(const std::string& label) const { return control(label).has_value(); }
+bool HeadlessGui::has_control(const std::string& label) const {
+    return control(label).has_value();
+}
 
 bool HeadlessGui::point_at(const std::string& label, int nth) {
     const auto c = control(label, nth);
@@ -85,6 +89,8 @@ void HeadlessGui::update_texture(ImTextureID texture, std::uint32_t width, std::
     ++t.uploads;
 }
 
-void HeadlessGui::free_texture(ImTextureID texture) { textures.erase(reinterpret_cast<std::uintptr_t>(texture)); }
+void HeadlessGui::free_texture(ImTextureID texture) {
+    textures.erase(reinterpret_cast<std::uintptr_t>(texture));
+}
 
 }  // namespace tarvo::test

@@ -6,7 +6,9 @@
 #include "platform/linux/gui_fonts.hpp"
 
 // fontconfig's own initialisation leaks a few bytes that no caller can free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 namespace tarvo::platform {
 namespace {

@@ -219,7 +219,8 @@ TEST_F(TechAppTest, WithoutAnImageInputAndDroppedFilesAreIgnored) {
 }
 
 TEST_F(TechAppTest, FilesDroppedOnTheImageGoToTheClient) {
-    const auto path = std::filesystem::temp_directory_path() / ("tarvo_drop_" + std::to_string(::getpid()) + ".txt");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("tarvo_drop_" + std::to_string(::getpid()) + ".txt");
     std::ofstream(path) << "abc";
     start_session(1);
     gui.next_input.dropped_files = {path};
@@ -243,7 +244,8 @@ TEST_F(TechAppTest, PressDragReleaseLeavingTheImage) {
     const ImVec2 inside = image_point(0.5f, 0.5f);
     const auto image = gui.control("##tarvo_screen");
     ASSERT_TRUE(image);
-    gui.next_input.events = {ev::PointerButton{{inside.x, inside.y}, platform::GuiPointerButton::Primary, true, {}}};
+    gui.next_input.events = {
+        ev::PointerButton{{inside.x, inside.y}, platform::GuiPointerButton::Primary, true, {}}};
     gui.frame(*app);
     gui.next_input.events = {ev::PointerMoved{{image->max.x + 50, inside.y}}};
     gui.frame(*app);
@@ -251,9 +253,9 @@ TEST_F(TechAppTest, PressDragReleaseLeavingTheImage) {
         ev::PointerButton{{image->max.x + 50, inside.y}, platform::GuiPointerButton::Primary, false, {}}};
     gui.frame(*app);
     EXPECT_EQ(received(1), (std::vector{TechMsg{TechMsg::MouseMove{500, 250}},
-                                       TechMsg{TechMsg::MouseButton{MouseButton::Left, true}},
-                                       TechMsg{TechMsg::MouseMove{1000, 250}},
-                                       TechMsg{TechMsg::MouseButton{MouseButton::Left, false}}}));
+                                        TechMsg{TechMsg::MouseButton{MouseButton::Left, true}},
+                                        TechMsg{TechMsg::MouseMove{1000, 250}},
+                                        TechMsg{TechMsg::MouseButton{MouseButton::Left, false}}}));
 }
 
 TEST_F(TechAppTest, LosingFocusWithShiftHeldReleasesIt) {
@@ -346,7 +348,7 @@ TEST_F(TechAppTest, CtrlCReachesTheClientAsCtrlAndC) {
     gui.next_input.events = {ev::Copy{}};
     gui.frame(*app);
     EXPECT_EQ(received(1), (std::vector{TechMsg{TechMsg::Key{17, true}}, TechMsg{TechMsg::Key{0x43, true}},
-                                       TechMsg{TechMsg::Key{0x43, false}}}));
+                                        TechMsg{TechMsg::Key{0x43, false}}}));
 }
 
 TEST_F(TechAppTest, PickingAnotherMonitorSelectsItAndClearsShapes) {

@@ -34,8 +34,9 @@ TEST_F(Drawing, ToolsMakeTheirShapes) {
         std::uint8_t alpha;
     };
     pen = {255, 200, 0, 200};
-    for (const Case& c : {Case{Tool::Pen, ShapeKind::Pen, 5, 200}, Case{Tool::Highlighter, ShapeKind::Highlight, 24, 90},
-                          Case{Tool::Arrow, ShapeKind::Arrow, 6, 200}, Case{Tool::Rectangle, ShapeKind::Rect, 5, 200}}) {
+    for (const Case& c :
+         {Case{Tool::Pen, ShapeKind::Pen, 5, 200}, Case{Tool::Highlighter, ShapeKind::Highlight, 24, 90},
+          Case{Tool::Arrow, ShapeKind::Arrow, 6, 200}, Case{Tool::Rectangle, ShapeKind::Rect, 5, 200}}) {
         drawing.reset();
         EXPECT_TRUE(start(c.tool, {0.5f, 0.5f}).empty());
         ASSERT_TRUE(drawing);
@@ -80,7 +81,7 @@ TEST_F(Drawing, StillDragSendsOnlyTheFinishedShapeWithTwoEqualPoints) {
 
 TEST_F(Drawing, FreehandThinningComparesWithTheLastKeptPoint) {
     start(Tool::Pen, {0.5f, 0.5f});
-    EXPECT_TRUE(drag(Tool::Pen, {0.5003f, 0.5004f}).empty());  // 0.0007: skipped
+    EXPECT_TRUE(drag(Tool::Pen, {0.5003f, 0.5004f}).empty());   // 0.0007: skipped
     EXPECT_EQ(drag(Tool::Pen, {0.5005f, 0.5004f}).size(), 1u);  // 0.0009 from the old last point
     EXPECT_EQ(drawing->points.size(), 3u);
 }
@@ -109,7 +110,9 @@ TEST_F(Drawing, KeepIsTakenAtTheStartOfTheDrag) {
     EXPECT_FALSE(drawing->keep);
 }
 
-TEST_F(Drawing, StopWithoutAStrokeSendsNothing) { EXPECT_TRUE(stop(Tool::Pen, {0.1f, 0.1f}).empty()); }
+TEST_F(Drawing, StopWithoutAStrokeSendsNothing) {
+    EXPECT_TRUE(stop(Tool::Pen, {0.1f, 0.1f}).empty());
+}
 
 }  // namespace
 }  // namespace tarvo::tech

@@ -93,9 +93,9 @@ TEST_F(FileSend, UnopenablePathsAndFoldersAreLoggedAndSkipped) {
     fs::create_directories(folder);
     const fs::path c = write("c.txt", 1);
     tech_file_send_thread({a, dir / "sumiu.txt", folder, c}, state, queue.sender);
-    EXPECT_EQ(log(), (std::deque<std::string>{"Enviando a.txt...", "Arquivo enviado: a.txt",
-                                              "Não foi possível abrir sumiu.txt", "Não foi possível abrir pasta",
-                                              "Enviando c.txt...", "Arquivo enviado: c.txt"}));
+    EXPECT_EQ(log(), (std::deque<std::string>{
+                         "Enviando a.txt...", "Arquivo enviado: a.txt", "Não foi possível abrir sumiu.txt",
+                         "Não foi possível abrir pasta", "Enviando c.txt...", "Arquivo enviado: c.txt"}));
     EXPECT_EQ(drain().size(), 6u);
 }
 
@@ -132,7 +132,9 @@ TEST(FileSendName, LastComponentOrArquivo) {
     EXPECT_EQ(file_send_name("/home/ana/"), "arquivo");
     EXPECT_EQ(file_send_name("/"), "arquivo");
     EXPECT_EQ(file_send_name("/tmp/.."), "arquivo");
-    EXPECT_EQ(file_send_name(std::string("/tmp/a\xff") + "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(file_send_name(std::string("/tmp/a\xff") + "b"),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 }  // namespace

@@ -13,10 +13,18 @@ using platform::GuiModifiers;
 using platform::GuiPointerButton;
 using platform::GuiPos;
 
-TechMsg move(std::int32_t x, std::int32_t y) { return TechMsg{TechMsg::MouseMove{x, y}}; }
-TechMsg button(MouseButton b, bool down) { return TechMsg{TechMsg::MouseButton{b, down}}; }
-TechMsg key(std::uint16_t vk, bool down) { return TechMsg{TechMsg::Key{vk, down}}; }
-TechMsg wheel(std::int32_t delta, bool horizontal) { return TechMsg{TechMsg::MouseWheel{delta, horizontal}}; }
+TechMsg move(std::int32_t x, std::int32_t y) {
+    return TechMsg{TechMsg::MouseMove{x, y}};
+}
+TechMsg button(MouseButton b, bool down) {
+    return TechMsg{TechMsg::MouseButton{b, down}};
+}
+TechMsg key(std::uint16_t vk, bool down) {
+    return TechMsg{TechMsg::Key{vk, down}};
+}
+TechMsg wheel(std::int32_t delta, bool horizontal) {
+    return TechMsg{TechMsg::MouseWheel{delta, horizontal}};
+}
 
 GuiModifiers with_ctrl() {
     GuiModifiers m;
@@ -51,7 +59,8 @@ TEST_F(Forwarding, PressDragOutsideAndReleaseOutside) {
     EXPECT_EQ(run({ev::PointerButton{{150, 150}, GuiPointerButton::Primary, true, {}}}),
               (std::vector{move(500, 500), button(MouseButton::Left, true)}));
     EXPECT_FALSE(last_pointer.has_value());  // the press's move does not count as a pointer move
-    EXPECT_EQ(run({ev::PointerMoved{{250, 120}}, ev::PointerMoved{{260, 120}}}), (std::vector{move(1000, 200)}));
+    EXPECT_EQ(run({ev::PointerMoved{{250, 120}}, ev::PointerMoved{{260, 120}}}),
+              (std::vector{move(1000, 200)}));
     EXPECT_EQ(run({ev::PointerButton{{260, 120}, GuiPointerButton::Primary, false, {}}}),
               (std::vector{button(MouseButton::Left, false)}));
     EXPECT_TRUE(held.empty());
@@ -92,7 +101,8 @@ TEST_F(Forwarding, LettersTravelAsTextAndAsKeysOnlyWithCtrl) {
               (std::vector{TechMsg{TechMsg::Text{"a"}}}));
 
     input.modifiers = with_ctrl();
-    EXPECT_EQ(run({ev::Key{GuiKey::A, true, false, with_ctrl()}}), (std::vector{key(17, true), key(0x41, true)}));
+    EXPECT_EQ(run({ev::Key{GuiKey::A, true, false, with_ctrl()}}),
+              (std::vector{key(17, true), key(0x41, true)}));
     input.modifiers = {};
     // Ctrl released first: the letter's release has no ctrl and is not forwarded.
     EXPECT_EQ(run({ev::Key{GuiKey::A, false, false, {}}}), (std::vector{key(17, false)}));

@@ -51,9 +51,9 @@ TEST(MapToRemotePixel, ClampsToTheImageAndEdgesMapToTheSize) {
         {{100, 50}, {0, 0}},
         {{500, 350}, {1920, 1080}},  // bottom-right corner: one past the last pixel
         {{300, 200}, {960, 540}},
-        {{0, 0}, {0, 0}},            // outside: clamped
+        {{0, 0}, {0, 0}},  // outside: clamped
         {{900, 900}, {1920, 1080}},
-        {{100.1f, 50.1f}, {0, 0}},   // truncated toward zero
+        {{100.1f, 50.1f}, {0, 0}},  // truncated toward zero
     };
     for (const Case& c : cases) {
         EXPECT_EQ(map_to_remote_pixel(c.pos, image, frame), c.expected) << c.pos.x << "," << c.pos.y;
@@ -89,11 +89,11 @@ TEST(KeyTable, AlwaysSentKeys) {
 
 TEST(KeyTable, CharacterKeysOnlyWithCtrlOrCommandAndWithoutAlt) {
     const std::pair<GuiKey, std::uint16_t> cases[] = {
-        {GuiKey::Space, 0x20},       {GuiKey::Comma, 0xBC},        {GuiKey::Backslash, 0xDC},
-        {GuiKey::Slash, 0xBF},       {GuiKey::OpenBracket, 0xDB},  {GuiKey::CloseBracket, 0xDD},
-        {GuiKey::Minus, 0xBD},       {GuiKey::Period, 0xBE},       {GuiKey::Plus, 0xBB},
-        {GuiKey::Equals, 0xBB},      {GuiKey::Semicolon, 0xBA},    {GuiKey::Num0, 0x30},
-        {GuiKey::Num9, 0x39},        {GuiKey::A, 0x41},            {GuiKey::Z, 0x5A},
+        {GuiKey::Space, 0x20},  {GuiKey::Comma, 0xBC},       {GuiKey::Backslash, 0xDC},
+        {GuiKey::Slash, 0xBF},  {GuiKey::OpenBracket, 0xDB}, {GuiKey::CloseBracket, 0xDD},
+        {GuiKey::Minus, 0xBD},  {GuiKey::Period, 0xBE},      {GuiKey::Plus, 0xBB},
+        {GuiKey::Equals, 0xBB}, {GuiKey::Semicolon, 0xBA},   {GuiKey::Num0, 0x30},
+        {GuiKey::Num9, 0x39},   {GuiKey::A, 0x41},           {GuiKey::Z, 0x5A},
     };
     GuiModifiers ctrl;
     ctrl.ctrl = true;
@@ -112,8 +112,8 @@ TEST(KeyTable, CharacterKeysOnlyWithCtrlOrCommandAndWithoutAlt) {
 TEST(KeyTable, NeverSentKeys) {
     GuiModifiers ctrl;
     ctrl.ctrl = true;
-    for (GuiKey key : {GuiKey::Copy, GuiKey::Cut, GuiKey::Paste, GuiKey::Colon, GuiKey::Pipe, GuiKey::Questionmark,
-                       GuiKey::Backtick, GuiKey::Quote, GuiKey::F13, GuiKey::F20}) {
+    for (GuiKey key : {GuiKey::Copy, GuiKey::Cut, GuiKey::Paste, GuiKey::Colon, GuiKey::Pipe,
+                       GuiKey::Questionmark, GuiKey::Backtick, GuiKey::Quote, GuiKey::F13, GuiKey::F20}) {
         EXPECT_EQ(key_vk(key, {}), std::nullopt) << static_cast<int>(key);
         EXPECT_EQ(key_vk(key, ctrl), std::nullopt) << static_cast<int>(key);
     }

@@ -70,13 +70,15 @@ struct ImGuiSession {
     bool gl_ok = false;
 };
 
-GLuint gl_name(ImTextureID texture) { return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture)); }
+GLuint gl_name(ImTextureID texture) {
+    return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture));
+}
 
 void upload(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 }
 
 class GlfwGuiContext final : public GuiContext {
@@ -160,9 +162,11 @@ bool run_gui_window(const GuiWindowOptions& options, const GuiAppFactory& create
     if (!library.ok) return false;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    GlfwWindowPtr window(glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr));
+    GlfwWindowPtr window(
+        glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr));
     if (!window) return false;
-    glfwSetWindowSizeLimits(window.get(), options.min_width, options.min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    glfwSetWindowSizeLimits(window.get(), options.min_width, options.min_height, GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
     glfwMakeContextCurrent(window.get());
     glfwSwapInterval(1);
 

@@ -9,12 +9,18 @@ namespace {
 
 std::optional<GuiPointerButton> pointer_button_of(int button) {
     switch (button) {
-        case GLFW_MOUSE_BUTTON_LEFT: return GuiPointerButton::Primary;
-        case GLFW_MOUSE_BUTTON_RIGHT: return GuiPointerButton::Secondary;
-        case GLFW_MOUSE_BUTTON_MIDDLE: return GuiPointerButton::Middle;
-        case GLFW_MOUSE_BUTTON_4: return GuiPointerButton::Extra1;
-        case GLFW_MOUSE_BUTTON_5: return GuiPointerButton::Extra2;
-        default: return std::nullopt;
+        case GLFW_MOUSE_BUTTON_LEFT:
+            return GuiPointerButton::Primary;
+        case GLFW_MOUSE_BUTTON_RIGHT:
+            return GuiPointerButton::Secondary;
+        case GLFW_MOUSE_BUTTON_MIDDLE:
+            return GuiPointerButton::Middle;
+        case GLFW_MOUSE_BUTTON_4:
+            return GuiPointerButton::Extra1;
+        case GLFW_MOUSE_BUTTON_5:
+            return GuiPointerButton::Extra2;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -41,39 +47,67 @@ std::optional<GuiKey> gui_key_of_glfw(int k) {
     if (k >= GLFW_KEY_KP_0 && k <= GLFW_KEY_KP_9) return offset(GuiKey::Num0, k - GLFW_KEY_KP_0);
     if (k >= GLFW_KEY_F1 && k <= GLFW_KEY_F20) return offset(GuiKey::F1, k - GLFW_KEY_F1);
     switch (k) {
-        case GLFW_KEY_DOWN: return GuiKey::ArrowDown;
-        case GLFW_KEY_LEFT: return GuiKey::ArrowLeft;
-        case GLFW_KEY_RIGHT: return GuiKey::ArrowRight;
-        case GLFW_KEY_UP: return GuiKey::ArrowUp;
-        case GLFW_KEY_ESCAPE: return GuiKey::Escape;
-        case GLFW_KEY_TAB: return GuiKey::Tab;
-        case GLFW_KEY_BACKSPACE: return GuiKey::Backspace;
+        case GLFW_KEY_DOWN:
+            return GuiKey::ArrowDown;
+        case GLFW_KEY_LEFT:
+            return GuiKey::ArrowLeft;
+        case GLFW_KEY_RIGHT:
+            return GuiKey::ArrowRight;
+        case GLFW_KEY_UP:
+            return GuiKey::ArrowUp;
+        case GLFW_KEY_ESCAPE:
+            return GuiKey::Escape;
+        case GLFW_KEY_TAB:
+            return GuiKey::Tab;
+        case GLFW_KEY_BACKSPACE:
+            return GuiKey::Backspace;
         case GLFW_KEY_ENTER:
-        case GLFW_KEY_KP_ENTER: return GuiKey::Enter;
-        case GLFW_KEY_SPACE: return GuiKey::Space;
-        case GLFW_KEY_INSERT: return GuiKey::Insert;
-        case GLFW_KEY_DELETE: return GuiKey::Delete;
-        case GLFW_KEY_HOME: return GuiKey::Home;
-        case GLFW_KEY_END: return GuiKey::End;
-        case GLFW_KEY_PAGE_UP: return GuiKey::PageUp;
-        case GLFW_KEY_PAGE_DOWN: return GuiKey::PageDown;
-        case GLFW_KEY_COMMA: return GuiKey::Comma;
-        case GLFW_KEY_BACKSLASH: return GuiKey::Backslash;
+        case GLFW_KEY_KP_ENTER:
+            return GuiKey::Enter;
+        case GLFW_KEY_SPACE:
+            return GuiKey::Space;
+        case GLFW_KEY_INSERT:
+            return GuiKey::Insert;
+        case GLFW_KEY_DELETE:
+            return GuiKey::Delete;
+        case GLFW_KEY_HOME:
+            return GuiKey::Home;
+        case GLFW_KEY_END:
+            return GuiKey::End;
+        case GLFW_KEY_PAGE_UP:
+            return GuiKey::PageUp;
+        case GLFW_KEY_PAGE_DOWN:
+            return GuiKey::PageDown;
+        case GLFW_KEY_COMMA:
+            return GuiKey::Comma;
+        case GLFW_KEY_BACKSLASH:
+            return GuiKey::Backslash;
         case GLFW_KEY_SLASH:
-        case GLFW_KEY_KP_DIVIDE: return GuiKey::Slash;
-        case GLFW_KEY_LEFT_BRACKET: return GuiKey::OpenBracket;
-        case GLFW_KEY_RIGHT_BRACKET: return GuiKey::CloseBracket;
-        case GLFW_KEY_GRAVE_ACCENT: return GuiKey::Backtick;
+        case GLFW_KEY_KP_DIVIDE:
+            return GuiKey::Slash;
+        case GLFW_KEY_LEFT_BRACKET:
+            return GuiKey::OpenBracket;
+        case GLFW_KEY_RIGHT_BRACKET:
+            return GuiKey::CloseBracket;
+        case GLFW_KEY_GRAVE_ACCENT:
+            return GuiKey::Backtick;
         case GLFW_KEY_MINUS:
-        case GLFW_KEY_KP_SUBTRACT: return GuiKey::Minus;
+        case GLFW_KEY_KP_SUBTRACT:
+            return GuiKey::Minus;
         case GLFW_KEY_PERIOD:
-        case GLFW_KEY_KP_DECIMAL: return GuiKey::Period;
-        case GLFW_KEY_KP_ADD: return GuiKey::Plus;
+        case GLFW_KEY_KP_DECIMAL:
+            return GuiKey::Period;
+        case GLFW_KEY_KP_ADD:
+            return GuiKey::Plus;
         case GLFW_KEY_EQUAL:
-        case GLFW_KEY_KP_EQUAL: return GuiKey::Equals;
-        case GLFW_KEY_SEMICOLON: return GuiKey::Semicolon;
-        case GLFW_KEY_APOSTROPHE: return GuiKey::Quote;
-        default: return std::nullopt;
+        case GLFW_KEY_KP_EQUAL:
+            return GuiKey::Equals;
+        case GLFW_KEY_SEMICOLON:
+            return GuiKey::Semicolon;
+        case GLFW_KEY_APOSTROPHE:
+            return GuiKey::Quote;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -138,28 +172,43 @@ void GlfwInputRecorder::on_mouse_button(GLFWwindow* window, int button, int acti
     if (!which) return;
     double x = 0, y = 0;
     glfwGetCursorPos(window, &x, &y);
-    self.pending_.push_back(gui_event::PointerButton{GuiPos{static_cast<float>(x), static_cast<float>(y)}, *which,
-                                                     action == GLFW_PRESS, self.modifiers()});
+    self.pending_.push_back(gui_event::PointerButton{GuiPos{static_cast<float>(x), static_cast<float>(y)},
+                                                     *which, action == GLFW_PRESS, self.modifiers()});
 }
 
 void GlfwInputRecorder::on_scroll(GLFWwindow* window, double x, double y) {
     GlfwInputRecorder& self = of(window);
-    self.pending_.push_back(gui_event::Wheel{GuiWheelUnit::Line, GuiPos{static_cast<float>(x), static_cast<float>(y)},
-                                             self.modifiers()});
+    self.pending_.push_back(gui_event::Wheel{
+        GuiWheelUnit::Line, GuiPos{static_cast<float>(x), static_cast<float>(y)}, self.modifiers()});
 }
 
-void GlfwInputRecorder::on_key(GLFWwindow* window, int key, int, int action, int) { of(window).key(key, action); }
+void GlfwInputRecorder::on_key(GLFWwindow* window, int key, int, int action, int) {
+    of(window).key(key, action);
+}
 
 void GlfwInputRecorder::key(int key, int action) {
     const bool down = action != GLFW_RELEASE;
     switch (key) {
-        case GLFW_KEY_LEFT_SHIFT: left_shift_ = down; return;
-        case GLFW_KEY_RIGHT_SHIFT: right_shift_ = down; return;
-        case GLFW_KEY_LEFT_CONTROL: left_ctrl_ = down; return;
-        case GLFW_KEY_RIGHT_CONTROL: right_ctrl_ = down; return;
-        case GLFW_KEY_LEFT_ALT: left_alt_ = down; return;
-        case GLFW_KEY_RIGHT_ALT: right_alt_ = down; return;
-        default: break;
+        case GLFW_KEY_LEFT_SHIFT:
+            left_shift_ = down;
+            return;
+        case GLFW_KEY_RIGHT_SHIFT:
+            right_shift_ = down;
+            return;
+        case GLFW_KEY_LEFT_CONTROL:
+            left_ctrl_ = down;
+            return;
+        case GLFW_KEY_RIGHT_CONTROL:
+            right_ctrl_ = down;
+            return;
+        case GLFW_KEY_LEFT_ALT:
+            left_alt_ = down;
+            return;
+        case GLFW_KEY_RIGHT_ALT:
+            right_alt_ = down;
+            return;
+        default:
+            break;
     }
     const GuiModifiers now = modifiers();
     if (down) {
@@ -176,7 +225,9 @@ void GlfwInputRecorder::on_char(GLFWwindow* window, unsigned int code_point) {
     of(window).pending_.push_back(gui_event::Text{utf8_encode(code_point)});
 }
 
-void GlfwInputRecorder::on_focus(GLFWwindow* window, int focused) { of(window).focused_ = focused != 0; }
+void GlfwInputRecorder::on_focus(GLFWwindow* window, int focused) {
+    of(window).focused_ = focused != 0;
+}
 
 void GlfwInputRecorder::on_drop(GLFWwindow* window, int count, const char** paths) {
     GlfwInputRecorder& self = of(window);

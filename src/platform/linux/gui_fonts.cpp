@@ -62,7 +62,8 @@ std::vector<PendingGlyph> reserve_wide_glyphs(ImFontAtlas& atlas, ImFont* font, 
         const int height = static_cast<int>(slot->bitmap.rows);
         if (width == 0 || height == 0) continue;
         const float advance = static_cast<float>(slot->advance.x) / 64.0f;
-        const ImVec2 offset(static_cast<float>(slot->bitmap_left), ascent - static_cast<float>(slot->bitmap_top));
+        const ImVec2 offset(static_cast<float>(slot->bitmap_left),
+                            ascent - static_cast<float>(slot->bitmap_top));
         const int id = atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(glyph.stand_in), width, height,
                                                     advance, offset);
         pending.push_back({id, index});

@@ -11,7 +11,9 @@ namespace {
 constexpr float kMinPointStep = 0.0008f;
 constexpr std::uint8_t kHighlighterAlpha = 90;
 
-bool freehand(ShapeKind kind) { return kind == ShapeKind::Pen || kind == ShapeKind::Highlight; }
+bool freehand(ShapeKind kind) {
+    return kind == ShapeKind::Pen || kind == ShapeKind::Highlight;
+}
 
 bool extend(Shape& shape, Point p) {
     Point& last = shape.points.back();
@@ -34,15 +36,25 @@ std::optional<Shape> start_shape(Tool tool, Point p, Rgba pen_color, bool keep, 
     shape.points = {p, p};
     shape.keep = keep;
     switch (tool) {
-        case Tool::Control: return std::nullopt;
-        case Tool::Pen: shape.kind = ShapeKind::Pen; shape.width = 5.0f; break;
+        case Tool::Control:
+            return std::nullopt;
+        case Tool::Pen:
+            shape.kind = ShapeKind::Pen;
+            shape.width = 5.0f;
+            break;
         case Tool::Highlighter:
             shape.kind = ShapeKind::Highlight;
             shape.width = 24.0f;
             shape.color[3] = kHighlighterAlpha;
             break;
-        case Tool::Arrow: shape.kind = ShapeKind::Arrow; shape.width = 6.0f; break;
-        case Tool::Rectangle: shape.kind = ShapeKind::Rect; shape.width = 5.0f; break;
+        case Tool::Arrow:
+            shape.kind = ShapeKind::Arrow;
+            shape.width = 6.0f;
+            break;
+        case Tool::Rectangle:
+            shape.kind = ShapeKind::Rect;
+            shape.width = 5.0f;
+            break;
     }
     return shape;
 }

@@ -17,21 +17,36 @@ constexpr std::uint16_t kVkV = 0x56;
 
 std::optional<std::uint16_t> always_sent_vk(GuiKey key) {
     switch (key) {
-        case GuiKey::ArrowDown: return 0x28;
-        case GuiKey::ArrowLeft: return 0x25;
-        case GuiKey::ArrowRight: return 0x27;
-        case GuiKey::ArrowUp: return 0x26;
-        case GuiKey::Escape: return 0x1B;
-        case GuiKey::Tab: return 0x09;
-        case GuiKey::Backspace: return 0x08;
-        case GuiKey::Enter: return 0x0D;
-        case GuiKey::Insert: return 0x2D;
-        case GuiKey::Delete: return 0x2E;
-        case GuiKey::Home: return 0x24;
-        case GuiKey::End: return 0x23;
-        case GuiKey::PageUp: return 0x21;
-        case GuiKey::PageDown: return 0x22;
-        default: break;
+        case GuiKey::ArrowDown:
+            return 0x28;
+        case GuiKey::ArrowLeft:
+            return 0x25;
+        case GuiKey::ArrowRight:
+            return 0x27;
+        case GuiKey::ArrowUp:
+            return 0x26;
+        case GuiKey::Escape:
+            return 0x1B;
+        case GuiKey::Tab:
+            return 0x09;
+        case GuiKey::Backspace:
+            return 0x08;
+        case GuiKey::Enter:
+            return 0x0D;
+        case GuiKey::Insert:
+            return 0x2D;
+        case GuiKey::Delete:
+            return 0x2E;
+        case GuiKey::Home:
+            return 0x24;
+        case GuiKey::End:
+            return 0x23;
+        case GuiKey::PageUp:
+            return 0x21;
+        case GuiKey::PageDown:
+            return 0x22;
+        default:
+            break;
     }
     if (key >= GuiKey::F1 && key <= GuiKey::F12)
         return static_cast<std::uint16_t>(0x70 + (static_cast<int>(key) - static_cast<int>(GuiKey::F1)));
@@ -41,18 +56,30 @@ std::optional<std::uint16_t> always_sent_vk(GuiKey key) {
 // Keys that normally type a character: forwarded as keys only as shortcuts.
 std::optional<std::uint16_t> shortcut_vk(GuiKey key) {
     switch (key) {
-        case GuiKey::Space: return 0x20;
-        case GuiKey::Comma: return 0xBC;
-        case GuiKey::Backslash: return 0xDC;
-        case GuiKey::Slash: return 0xBF;
-        case GuiKey::OpenBracket: return 0xDB;
-        case GuiKey::CloseBracket: return 0xDD;
-        case GuiKey::Minus: return 0xBD;
-        case GuiKey::Period: return 0xBE;
-        case GuiKey::Plus: return 0xBB;
-        case GuiKey::Equals: return 0xBB;
-        case GuiKey::Semicolon: return 0xBA;
-        default: break;
+        case GuiKey::Space:
+            return 0x20;
+        case GuiKey::Comma:
+            return 0xBC;
+        case GuiKey::Backslash:
+            return 0xDC;
+        case GuiKey::Slash:
+            return 0xBF;
+        case GuiKey::OpenBracket:
+            return 0xDB;
+        case GuiKey::CloseBracket:
+            return 0xDD;
+        case GuiKey::Minus:
+            return 0xBD;
+        case GuiKey::Period:
+            return 0xBE;
+        case GuiKey::Plus:
+            return 0xBB;
+        case GuiKey::Equals:
+            return 0xBB;
+        case GuiKey::Semicolon:
+            return 0xBA;
+        default:
+            break;
     }
     if (key >= GuiKey::Num0 && key <= GuiKey::Num9)
         return static_cast<std::uint16_t>(0x30 + (static_cast<int>(key) - static_cast<int>(GuiKey::Num0)));
@@ -63,14 +90,20 @@ std::optional<std::uint16_t> shortcut_vk(GuiKey key) {
 
 std::optional<MouseButton> remote_button(platform::GuiPointerButton button) {
     switch (button) {
-        case platform::GuiPointerButton::Primary: return MouseButton::Left;
-        case platform::GuiPointerButton::Secondary: return MouseButton::Right;
-        case platform::GuiPointerButton::Middle: return MouseButton::Middle;
-        default: return std::nullopt;
+        case platform::GuiPointerButton::Primary:
+            return MouseButton::Left;
+        case platform::GuiPointerButton::Secondary:
+            return MouseButton::Right;
+        case platform::GuiPointerButton::Middle:
+            return MouseButton::Middle;
+        default:
+            return std::nullopt;
     }
 }
 
-TechMsg key_msg(std::uint16_t vk, bool down) { return TechMsg{TechMsg::Key{vk, down}}; }
+TechMsg key_msg(std::uint16_t vk, bool down) {
+    return TechMsg{TechMsg::Key{vk, down}};
+}
 
 void press_and_release(std::vector<TechMsg>& out, std::uint16_t vk) {
     out.push_back(key_msg(vk, true));
@@ -83,10 +116,12 @@ public:
         : input_(input), image_(image), frame_(frame), state_(state) {}
 
     std::vector<TechMsg> run() {
-        for (const platform::GuiEvent& event : input_.events) std::visit([&](const auto& e) { pointer(e); }, event);
+        for (const platform::GuiEvent& event : input_.events)
+            std::visit([&](const auto& e) { pointer(e); }, event);
         modifiers();
         if (input_.focused)
-            for (const platform::GuiEvent& event : input_.events) std::visit([&](const auto& e) { keyboard(e); }, event);
+            for (const platform::GuiEvent& event : input_.events)
+                std::visit([&](const auto& e) { keyboard(e); }, event);
         return std::move(out_);
     }
 
@@ -146,7 +181,8 @@ private:
     void keyboard(const ev::Paste&) { press_and_release(out_, kVkV); }
     void keyboard(const ev::Text& e) { out_.push_back(TechMsg{TechMsg::Text{e.text}}); }
     void keyboard(const ev::Key& e) {
-        if (const std::optional<std::uint16_t> vk = key_vk(e.key, e.modifiers)) out_.push_back(key_msg(*vk, e.pressed));
+        if (const std::optional<std::uint16_t> vk = key_vk(e.key, e.modifiers))
+            out_.push_back(key_msg(*vk, e.pressed));
     }
     template <class Other>
     void keyboard(const Other&) {}
@@ -169,9 +205,12 @@ std::optional<std::uint16_t> key_vk(GuiKey key, const platform::GuiModifiers& mo
 
 float wheel_factor(platform::GuiWheelUnit unit) {
     switch (unit) {
-        case platform::GuiWheelUnit::Point: return 2.4f;
-        case platform::GuiWheelUnit::Line: return 120.0f;
-        case platform::GuiWheelUnit::Page: return 360.0f;
+        case platform::GuiWheelUnit::Point:
+            return 2.4f;
+        case platform::GuiWheelUnit::Line:
+            return 120.0f;
+        case platform::GuiWheelUnit::Page:
+            return 360.0f;
     }
     return 0.0f;
 }

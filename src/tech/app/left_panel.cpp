@@ -85,7 +85,8 @@ void client_card(const ClientEntry& entry, std::vector<CardAction>& actions, std
                 break;
             case SessionStatus::Active:
                 label("Sessão ativa", nullptr, kSessionActiveColour);
-                if (button("Encerrar sessão")) actions.push_back({CardAction::Kind::Disconnect, connection_id});
+                if (button("Encerrar sessão"))
+                    actions.push_back({CardAction::Kind::Disconnect, connection_id});
                 break;
         }
     });
@@ -121,7 +122,8 @@ void left_panel(TechApp& app, const platform::GuiFonts& fonts) {
     std::vector<CardAction> actions;
     {
         std::scoped_lock lock(app.state->mutex);
-        if (app.state->clients.empty()) label("Nenhum cliente aberto no momento.", nullptr, weak_text_colour());
+        if (app.state->clients.empty())
+            label("Nenhum cliente aberto no momento.", nullptr, weak_text_colour());
         for (const auto& [id, entry] : app.state->clients) client_card(entry, actions, id, fonts);
     }
     carry_out_card_actions(app, actions);
@@ -157,7 +159,9 @@ void no_session_hint(const platform::GuiFonts& fonts) {
     if (fonts.size16) ImGui::PopFont();
 }
 
-void no_session_panel(const platform::GuiFonts& fonts) { no_session_hint(fonts); }
+void no_session_panel(const platform::GuiFonts& fonts) {
+    no_session_hint(fonts);
+}
 
 void release_widget_focus() {
     ImGuiContext& g = *ImGui::GetCurrentContext();

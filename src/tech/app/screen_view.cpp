@@ -18,8 +18,12 @@ namespace {
 
 constexpr const char* kTextureName = "tela";
 
-ImVec2 im(platform::GuiPos p) { return ImVec2(p.x, p.y); }
-platform::GuiPos gui(ImVec2 p) { return platform::GuiPos{p.x, p.y}; }
+ImVec2 im(platform::GuiPos p) {
+    return ImVec2(p.x, p.y);
+}
+platform::GuiPos gui(ImVec2 p) {
+    return platform::GuiPos{p.x, p.y};
+}
 
 void centred_waiting_label() {
     const std::string text = platform::gui_text("Aguardando a imagem da tela do cliente...");
@@ -32,7 +36,8 @@ void centred_waiting_label() {
 }
 
 // Uploads the client's image when it is newer than the texture. False when there is no image.
-bool upload_frame(TechApp& app, platform::GuiContext& context, std::uint64_t connection_id, FrameSize& frame) {
+bool upload_frame(TechApp& app, platform::GuiContext& context, std::uint64_t connection_id,
+                  FrameSize& frame) {
     std::scoped_lock lock(app.state->mutex);
     auto it = app.state->clients.find(connection_id);
     if (it == app.state->clients.end() || !it->second.framebuffer) return false;
@@ -70,7 +75,8 @@ void waiting_image_label() {
     ImGui::TextUnformatted(text.c_str());
 }
 
-void screen_view(TechApp& app, platform::GuiContext& context, std::uint64_t connection_id, ClientQueueSender& queue) {
+void screen_view(TechApp& app, platform::GuiContext& context, std::uint64_t connection_id,
+                 ClientQueueSender& queue) {
     FrameSize frame;
     if (!upload_frame(app, context, connection_id, frame)) {
         centred_waiting_label();
@@ -86,7 +92,8 @@ void screen_view(TechApp& app, platform::GuiContext& context, std::uint64_t conn
 
     // The image area takes clicks and drags; the rest of the panel is only room.
     ImGui::SetCursorScreenPos(im(image.min));
-    ImGui::InvisibleButton("##tarvo_screen", ImVec2(std::max(image.width(), 1.0f), std::max(image.height(), 1.0f)));
+    ImGui::InvisibleButton("##tarvo_screen",
+                           ImVec2(std::max(image.width(), 1.0f), std::max(image.height(), 1.0f)));
     note_control("##tarvo_screen");
     const DragReport drag = image_drag(image);
     ImGui::SetCursorScreenPos(avail_min);
@@ -94,13 +101,16 @@ void screen_view(TechApp& app, platform::GuiContext& context, std::uint64_t conn
 
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
     draw_list->PushClipRect(im(available.min), im(available.max), true);
-    draw_list->AddImage(*app.texture, im(image.min), im(image.max), ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE);
+    draw_list->AddImage(*app.texture, im(image.min), im(image.max), ImVec2(0, 0), ImVec2(1, 1),
+                        IM_COL32_WHITE);
 
     const FrameInput input = frame_input_snapshot(context);
     if (app.tool == Tool::Control) {
-        send_all(queue, forward_input(input, image, frame, {app.held_buttons, app.last_pointer, app.sent_modifiers}));
+        send_all(queue, forward_input(input, image, frame,
+                                      {app.held_buttons, app.last_pointer, app.sent_modifiers}));
     } else {
-        send_all(queue, drawing_step(app.tool, drag, {app.drawing, app.shapes, app.pen_color, app.keep_drawings}));
+        send_all(queue,
+                 drawing_step(app.tool, drag, {app.drawing, app.shapes, app.pen_color, app.keep_drawings}));
     }
     paint_shapes(*draw_list, app.shapes, image, fit.scale);
     draw_list->PopClipRect();

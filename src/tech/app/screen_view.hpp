@@ -10,7 +10,8 @@
 
 namespace tarvo::tech {
 
-void screen_view(TechApp& app, platform::GuiContext& context, std::uint64_t connection_id, ClientQueueSender& queue);
+void screen_view(TechApp& app, platform::GuiContext& context, std::uint64_t connection_id,
+                 ClientQueueSender& queue);
 
 void waiting_image_label();
 

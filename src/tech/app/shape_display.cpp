@@ -30,7 +30,8 @@ void paint_shape(ImDrawList& draw_list, const Shape& shape, float opacity, const
                 if (path.empty() || path.back().x != w.x || path.back().y != w.y) path.push_back(w);
             }
             if (path.size() < 2) break;
-            draw_list.AddPolyline(path.data(), static_cast<int>(path.size()), colour, ImDrawFlags_None, stroke);
+            draw_list.AddPolyline(path.data(), static_cast<int>(path.size()), colour, ImDrawFlags_None,
+                                  stroke);
             break;
         }
         case ShapeKind::Arrow: {
@@ -50,7 +51,9 @@ void paint_shape(ImDrawList& draw_list, const Shape& shape, float opacity, const
 
 }  // namespace
 
-float shape_stroke_width(float width, float view_scale) { return std::max(width * view_scale, 1.5f); }
+float shape_stroke_width(float width, float view_scale) {
+    return std::max(width * view_scale, 1.5f);
+}
 
 std::uint8_t faded_alpha(std::uint8_t alpha, float opacity) {
     const float a = std::clamp(static_cast<float>(alpha) * opacity, 0.0f, 255.0f);
@@ -64,7 +67,8 @@ ArrowHead arrow_head(ImVec2 from, ImVec2 to, float stroke_width) {
     const float head = std::min(std::max(stroke_width * 4.5f, 16.0f), len);
     const ImVec2 base(to.x - dir.x * head, to.y - dir.y * head);
     const ImVec2 perp(-dir.y * 0.55f * head, dir.x * 0.55f * head);
-    return ArrowHead{base, ImVec2(base.x + perp.x, base.y + perp.y), ImVec2(base.x - perp.x, base.y - perp.y)};
+    return ArrowHead{base, ImVec2(base.x + perp.x, base.y + perp.y),
+                     ImVec2(base.x - perp.x, base.y - perp.y)};
 }
 
 void paint_shapes(ImDrawList& draw_list, ShapeList& shapes, const ImageRect& image, float view_scale) {

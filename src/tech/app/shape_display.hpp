@@ -18,8 +18,8 @@ float shape_stroke_width(float width, float view_scale);
 std::uint8_t faded_alpha(std::uint8_t alpha, float opacity);
 
 struct ArrowHead {
-    ImVec2 base;   // where the shaft ends
-    ImVec2 left;   // the triangle's other two corners besides the tip
+    ImVec2 base;  // where the shaft ends
+    ImVec2 left;  // the triangle's other two corners besides the tip
     ImVec2 right;
 };
 

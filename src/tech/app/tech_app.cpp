@@ -12,9 +12,9 @@ namespace tarvo::tech {
 namespace {
 
 constexpr float kLeftPanelWidth = 270.0f;
-constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+constexpr ImGuiWindowFlags kPanelFlags =
+    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
 constexpr auto kFadingRepaint = std::chrono::milliseconds(30);
 constexpr auto kSessionRepaint = std::chrono::milliseconds(250);
 constexpr auto kIdleRepaint = std::chrono::milliseconds(500);
@@ -62,8 +62,8 @@ void update_throughput(TechApp& app, std::uint64_t connection_id) {
 
 }  // namespace
 
-std::unique_ptr<TechApp> create_tech_app(platform::GuiContext& context, std::string tech_name, TechStatePtr state,
-                                         std::uint16_t port) {
+std::unique_ptr<TechApp> create_tech_app(platform::GuiContext& context, std::string tech_name,
+                                         TechStatePtr state, std::uint16_t port) {
     {
         std::scoped_lock lock(state->mutex);
         state->ui_context = std::make_shared<WindowRepaint>(context.repaint_handle());

@@ -50,7 +50,7 @@ struct TechApp final : platform::GuiApp {
 };
 
 // The window's start-up callback: from now on other threads can ask the window to repaint.
-std::unique_ptr<TechApp> create_tech_app(platform::GuiContext& context, std::string tech_name, TechStatePtr state,
-                                         std::uint16_t port);
+std::unique_ptr<TechApp> create_tech_app(platform::GuiContext& context, std::string tech_name,
+                                         TechStatePtr state, std::uint16_t port);
 
 }  // namespace tarvo::tech

@@ -13,9 +13,10 @@ void run_tech_window(std::string display_name, TechStatePtr state, std::uint16_t
     options.min_width = 900;
     options.min_height = 600;
     options.accept_dropped_files = true;
-    platform::run_gui_window(options, [&](platform::GuiContext& context) -> std::unique_ptr<platform::GuiApp> {
-        return create_tech_app(context, std::move(display_name), std::move(state), port);
-    });
+    platform::run_gui_window(
+        options, [&](platform::GuiContext& context) -> std::unique_ptr<platform::GuiApp> {
+            return create_tech_app(context, std::move(display_name), std::move(state), port);
+        });
 }
 
 }  // namespace tarvo::tech

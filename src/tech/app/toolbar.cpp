@@ -28,13 +28,16 @@ constexpr float kSwatchSize = 20.0f;
 constexpr float kSwatchRounding = 4.0f;
 constexpr float kComboWidth = 120.0f;
 
-ImU32 im_colour(const Rgba& c) { return IM_COL32(c[0], c[1], c[2], c[3]); }
+ImU32 im_colour(const Rgba& c) {
+    return IM_COL32(c[0], c[1], c[2], c[3]);
+}
 
 bool selectable_value(WrappingRow& row, std::string_view text, bool selected) {
     const std::string shown = platform::gui_text(text);
     const float width = WrappingRow::selectable_width(text);
     row.next(width);
-    const bool clicked = ImGui::Selectable(shown.c_str(), selected, ImGuiSelectableFlags_None, ImVec2(width, 0.0f));
+    const bool clicked =
+        ImGui::Selectable(shown.c_str(), selected, ImGuiSelectableFlags_None, ImVec2(width, 0.0f));
     note_control(text);
     return clicked;
 }
@@ -125,7 +128,8 @@ void toolbar(const std::vector<MonitorInfo>& monitors, std::uint32_t selected, T
     row_separator(row);
 
     if (row_button(row, "📁 Enviar arquivo")) {
-        std::vector<std::filesystem::path> paths = platform::choose_files("Arquivos para enviar ao cliente", true);
+        std::vector<std::filesystem::path> paths =
+            platform::choose_files("Arquivos para enviar ao cliente", true);
         if (!paths.empty()) start_file_send(app.state, std::move(paths));
     }
     if (row_button(row, "⟳ Atualizar tela")) send_tech_msg(queue, TechMsg{TechMsg::RequestKeyframe{}});
@@ -138,7 +142,8 @@ void toolbar(const std::vector<MonitorInfo>& monitors, std::uint32_t selected, T
     if (fonts.small) ImGui::PopFont();
 }
 
-void top_bar(TechApp& app, std::uint64_t connection_id, ClientQueueSender& queue, const platform::GuiFonts& fonts) {
+void top_bar(TechApp& app, std::uint64_t connection_id, ClientQueueSender& queue,
+             const platform::GuiFonts& fonts) {
     add_space(4.0f);
     std::vector<MonitorInfo> monitors;
     std::uint32_t selected = 0;

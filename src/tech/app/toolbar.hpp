@@ -25,7 +25,8 @@ inline constexpr std::array<Rgba, 5> kPenSwatches = {{
 // "Monitor {} ({}x{}){}" for the chooser's row of monitor `index`.
 std::string monitor_row_text(std::size_t index, const MonitorInfo& monitor);
 
-void top_bar(TechApp& app, std::uint64_t connection_id, ClientQueueSender& queue, const platform::GuiFonts& fonts);
+void top_bar(TechApp& app, std::uint64_t connection_id, ClientQueueSender& queue,
+             const platform::GuiFonts& fonts);
 
 void toolbar(const std::vector<MonitorInfo>& monitors, std::uint32_t selected, TechApp& app,
              std::uint64_t connection_id, ClientQueueSender& queue, const platform::GuiFonts& fonts);

@@ -8,15 +8,22 @@
 
 namespace tarvo::tech {
 
-void install_control_rects(ControlRects* rects) { ImGui::GetIO().UserData = rects; }
+void install_control_rects(ControlRects* rects) {
+    ImGui::GetIO().UserData = rects;
+}
 
 void note_control(std::string_view label) {
     auto* rects = static_cast<ControlRects*>(ImGui::GetIO().UserData);
-    if (rects) rects->controls.push_back({std::string(label), ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
+    if (rects)
+        rects->controls.push_back({std::string(label), ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
 }
 
-ImU32 strong_text_colour() { return IM_COL32(255, 255, 255, 255); }
-ImU32 weak_text_colour() { return ImGui::GetColorU32(ImGuiCol_TextDisabled); }
+ImU32 strong_text_colour() {
+    return IM_COL32(255, 255, 255, 255);
+}
+ImU32 weak_text_colour() {
+    return ImGui::GetColorU32(ImGuiCol_TextDisabled);
+}
 
 void label(std::string_view text, ImFont* font, ImU32 colour) {
     const std::string shown = platform::gui_text(text);
@@ -37,7 +44,9 @@ bool button(std::string_view text) {
     return clicked;
 }
 
-void add_space(float height) { ImGui::Dummy(ImVec2(0.0f, height)); }
+void add_space(float height) {
+    ImGui::Dummy(ImVec2(0.0f, height));
+}
 
 WrappingRow::WrappingRow()
     : left_(ImGui::GetCursorPosX()), right_(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x) {}
@@ -64,7 +73,9 @@ float text_width(std::string_view text) {
 float WrappingRow::button_width(std::string_view text) {
     return text_width(text) + ImGui::GetStyle().FramePadding.x * 2.0f;
 }
-float WrappingRow::selectable_width(std::string_view text) { return text_width(text); }
+float WrappingRow::selectable_width(std::string_view text) {
+    return text_width(text);
+}
 float WrappingRow::checkbox_width(std::string_view text) {
     const ImGuiStyle& style = ImGui::GetStyle();
     return ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + text_width(text);
