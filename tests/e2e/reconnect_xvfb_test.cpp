@@ -40,7 +40,10 @@ TEST_F(ReconnectTest, SecondClientHasItsOwnCardAndWaitsForTheSessionToEnd) {
     // The first client leaves: its card and the session go, the second card stays.
     live_.client(0).process.stop();
     EXPECT_TRUE(wait_for_toolbar(false));
-    EXPECT_TRUE(wait_until([&] { return tech_->card_buttons().size() == 1; }, 20s));
+    ASSERT_TRUE(wait_until([&] { return tech_->card_buttons().size() == 1; }, 20s));
+    // Now a request to the second client goes through: its user is asked.
+    ASSERT_TRUE(tech_->click_card_button(0));
+    EXPECT_TRUE(live_.consent_dialog().has_value()) << "the second client was never asked";
 }
 
 }  // namespace

@@ -46,13 +46,17 @@ TEST_F(StreamTest, ScreenChangesReachTheTechnician) {
 
 TEST_F(StreamTest, PenStrokeShowsOnTheClientOverlay) {
     ASSERT_NO_FATAL_FAILURE(start_session());
-    int row = kDesktopWindow.y + 200;
+    // Along the middle of a row of the desktop window's blocks, none of them red.
+    int row = kDesktopWindow.y + 5 * 40 + 20;
+    PixelRect strip{kDesktopWindow.x + 120, row - 6, 260, 12};
+    auto red_in_strip = [&] {
+        auto client = grab_screen(live_.client_display(), strip);
+        return count_colour(client, {0, 0, strip.width, strip.height}, kPenRed, 40);
+    };
+    ASSERT_LT(red_in_strip(), 100) << "the desktop itself looks like the stroke";
     ASSERT_NO_FATAL_FAILURE(draw_stroke({kDesktopWindow.x + 100, row}, {kDesktopWindow.x + 400, row}));
     // Not kept: it shows for 4 s, then fades.
-    EXPECT_TRUE(wait_until([&] {
-        auto client = grab_screen(live_.client_display(), PixelRect{kDesktopWindow.x + 120, row - 6, 260, 12});
-        return count_colour(client, {0, 0, 260, 12}, kPenRed, 40) > 200;
-    }, 10s, 100ms)) << "the stroke never showed on the client";
+    EXPECT_TRUE(wait_until([&] { return red_in_strip() > 500; }, 10s, 100ms)) << "the stroke never showed on the client";
     live_.screenshot(live_.client_display(), "client-stroke");
     tech_->save(live_.artifacts() / "technician-stroke.png");
 }

@@ -53,24 +53,20 @@ bool TechWindowDriver::click_toolbar_button(ToolbarButton which) {
 }
 
 bool TechWindowDriver::choose_tool(int index) {
-    // The selected tool shows as a filled area; the others follow it at the default spacing.
-    // Clicking just right of the selected one's end picks the next, so step along one by one.
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    // The selected tool shows as a filled area and the others follow it at the toolkit's spacing:
+    // a click just past either end of the selected one picks its neighbour. Step there one by one.
+    while (tool_ != index) {
         auto image = grab();
         auto selected = colour_blobs(image, {kLeftPanelWidth, 0, image.width - kLeftPanelWidth, kToolbarHeight},
                                      kSelected, kTolerance, 20, 10);
         if (selected.empty()) return false;
-        // The tools are the first selectables of the row; find which one is selected by counting
-        // from the leftmost tool, which a fresh window has selected.
-        static thread_local int current = 0;
-        if (current == index) return true;
         const auto& s = selected.front();
-        int step = index > current ? 1 : -1;
+        int step = index > tool_ ? 1 : -1;
         int x = step > 0 ? s.x + s.width + 14 : s.x - 14;
         if (!click(x, s.y + s.height / 2)) return false;
-        current += step;
+        tool_ += step;
     }
-    return false;
+    return true;
 }
 
 std::optional<std::array<int, 2>> TechWindowDriver::locate(const RgbImage& part, std::array<int, 2> part_at,

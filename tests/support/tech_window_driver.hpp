@@ -34,7 +34,8 @@ public:
     enum class ToolbarButton { Clear = 0, SendFile = 1, Refresh = 2 };
     bool click_toolbar_button(ToolbarButton which);
 
-    // Chooses a tool by its place in the toolbar (0 "🖱 Controlar", 1 "✏ Caneta", ...).
+    // Chooses a tool by its place in the toolbar (0 "🖱 Controlar", 1 "✏ Caneta", ...); a new
+    // window starts with the first.
     bool choose_tool(int index);
 
     // Where `part` (a piece of the client's screen at `part_at` on that screen) shows in the
@@ -50,6 +51,7 @@ public:
 private:
     std::string display_;
     XWindowInfo window_;
+    int tool_ = 0;
 };
 
 }  // namespace tarvo::test
