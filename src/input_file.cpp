@@ -24,11 +24,7 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return system_error("open");
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        Error error = system_error("fstat");
-        ::close(fd);
-        return error;
-    }
+    if (::fstat(fd, &info) != 0) return InputFile(fd, std::nullopt);
     if (S_ISDIR(info.st_mode)) {
         ::close(fd);
         return Error{"open: is a folder"};

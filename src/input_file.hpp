@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -22,17 +23,17 @@ public:
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
-    // The length in bytes when the file was opened.
-    std::uint64_t size() const { return size_; }
+    // The length in bytes when the file was opened; nothing when its metadata could not be read.
+    std::optional<std::uint64_t> size() const { return size_; }
 
     // One read into `buffer`: the number of bytes read, 0 at the end of the file (a broken pipe
     // counts as the end).
     Result<std::size_t> read_some(std::span<std::uint8_t> buffer);
 
 private:
-    InputFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    InputFile(int fd, std::optional<std::uint64_t> size) : fd_(fd), size_(size) {}
     int fd_ = -1;
-    std::uint64_t size_ = 0;
+    std::optional<std::uint64_t> size_;
 };
 
 // The name a file is sent under: its last path component as text, malformed parts replaced by

@@ -17,9 +17,10 @@ Result<std::monostate> send_file_via(const FileSendPorts& ports, const std::file
                                      const std::string& name) {
     Result<InputFile> file = InputFile::open(path);
     if (!file) return file.error();
+    if (!file->size()) return Error{"metadata unreadable"};
     const std::uint64_t id = random_u64();
     ports.set_status(fmt::format("Enviando arquivo: {}", name));
-    if (!ports.send(ClientMsg{ClientMsg::FileStart{id, name, file->size()}})) return no_connection_error();
+    if (!ports.send(ClientMsg{ClientMsg::FileStart{id, name, *file->size()}})) return no_connection_error();
 
     std::vector<std::uint8_t> buffer(file_chunk_size);
     for (;;) {
