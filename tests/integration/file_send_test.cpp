@@ -34,9 +34,9 @@ std::optional<std::uint64_t> transfer_id(const ClientMsg& msg) {
 
 // The client's file sending over its real connection to a test server, every status text kept as
 // the window would see it.
-class FileSend : public test::ClientFixture {
+class ClientFileSend : public test::ClientFixture {
 protected:
-    FileSend() {
+    ClientFileSend() {
         platform::register_client_window_waker([this] {
             std::lock_guard lock(statuses_mutex_);
             statuses_.push_back(status_text(*shared_));
@@ -47,7 +47,7 @@ protected:
         runtime_.emplace(server_.url(), shared_, services_ptr_, ConnectionTimings{5s, 200ms});
         connection_ = accept_with_hello();
     }
-    ~FileSend() override {
+    ~ClientFileSend() override {
         runtime_.reset();
         platform::register_client_window_waker(nullptr);
         fs::remove_all(folder_);
@@ -97,7 +97,7 @@ protected:
     std::vector<std::string> statuses_;
 };
 
-TEST_F(FileSend, FilesArriveInOrderAsStartChunksAndEnd) {
+TEST_F(ClientFileSend, FilesArriveInOrderAsStartChunksAndEnd) {
     ASSERT_TRUE(connection_);
     struct Case {
         std::size_t size;
@@ -143,7 +143,7 @@ TEST_F(FileSend, FilesArriveInOrderAsStartChunksAndEnd) {
     }
 }
 
-TEST_F(FileSend, ADroppedConnectionEndsTheTransferForGood) {
+TEST_F(ClientFileSend, ADroppedConnectionEndsTheTransferForGood) {
     ASSERT_TRUE(connection_);
     spawn_send_file_thread(shared_, file_of("grande.bin", 256u << 20));
     auto start = next_msg(*connection_);
@@ -160,7 +160,7 @@ TEST_F(FileSend, ADroppedConnectionEndsTheTransferForGood) {
     while (auto msg = next_msg(*next, 500ms)) EXPECT_NE(transfer_id(*msg), id);
 }
 
-TEST_F(FileSend, AFileThatCannotBeOpenedSendsNothing) {
+TEST_F(ClientFileSend, AFileThatCannotBeOpenedSendsNothing) {
     ASSERT_TRUE(connection_);
     spawn_send_file_thread(shared_, folder_ / "sumiu.txt");
     EXPECT_TRUE(saw_status("Falha ao enviar: sumiu.txt"));

@@ -48,6 +48,15 @@ int on_x_error(Display* display, XErrorEvent* error) {
     return previous_error_handler ? previous_error_handler(display, error) : 0;
 }
 
+// The default handler of a lost connection ends the process; for the clipboard's own connection it
+// returns instead, so that Xlib calls the service's exit handler below.
+XIOErrorHandler previous_io_error_handler = nullptr;
+
+int on_x_io_error(Display* display) {
+    if (display == service_display.load()) return 0;
+    return previous_io_error_handler ? previous_io_error_handler(display) : 0;
+}
+
 void on_connection_lost(Display*, void* service) {
     static_cast<ClipboardService*>(service)->mark_connection_lost();
 }
@@ -74,6 +83,7 @@ ClipboardService* ClipboardService::instance() {
 ClipboardService::ClipboardService(Display* display, int wake_fd) : display_(display), wake_fd_(wake_fd) {
     service_display = display;
     previous_error_handler = XSetErrorHandler(on_x_error);
+    previous_io_error_handler = XSetIOErrorHandler(on_x_io_error);
 
     Window root = DefaultRootWindow(display_);
     window_ = XCreateSimpleWindow(display_, root, -10, -10, 1, 1, 0, 0, 0);
