@@ -237,6 +237,21 @@ bool set_desktop_background(const std::string& display, Rgb colour) {
     return true;
 }
 
+bool request_close(const std::string& display, unsigned long window) {
+    auto d = open_display(display);
+    if (!d) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d.get(), "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d.get(), "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(d.get(), window, False, NoEventMask, &event) != 0;
+    XSync(d.get(), False);
+    return sent;
+}
+
 std::optional<std::string> read_clipboard(const std::string& display) {
     auto result = capture_command(on_display(display, {"xclip", "-selection", "clipboard", "-o"}),
                                   std::chrono::seconds(10));

@@ -47,6 +47,8 @@ bool press_keys(const std::string& display, const std::vector<std::string>& keys
 bool type_text(const std::string& display, const std::string& text);
 bool focus_window(const std::string& display, unsigned long window);
 bool move_window(const std::string& display, unsigned long window, int x, int y);
+// What a window manager's close box does: WM_DELETE_WINDOW to the window.
+bool request_close(const std::string& display, unsigned long window);
 
 // Paints the desktop background as wallpaper setters do: a root pixmap, announced in
 // _XROOTPMAP_ID, kept after this connection closes.
