@@ -32,7 +32,7 @@ protected:
     std::filesystem::path consent_file() const { return home_.local_app_data() / "Tarvo" / "consentimento.txt"; }
 
     RoleProcess start() {
-        return start_client({.display = display(), .server_url = url_, .home = &home_, .log = log_});
+        return start_client_role({.display = display(), .server_url = url_, .home = &home_, .log = log_});
     }
 
     // The client window, and the connection once it has said Hello.
