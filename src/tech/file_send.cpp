@@ -45,7 +45,9 @@ FileOutcome send_one_file(InputFile& file, const std::string& name, ClientQueueS
 
 }  // namespace
 
-std::string file_send_name(const std::filesystem::path& path) { return sent_file_name(path); }
+std::string file_send_name(const std::filesystem::path& path) {
+    return sent_file_name(path);
+}
 
 void tech_file_send_thread(std::vector<std::filesystem::path> paths, TechStatePtr state,
                            std::shared_ptr<ClientQueueSender> queue) {
