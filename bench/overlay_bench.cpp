@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "client/overlay/overlay_canvas.hpp"
+#include "client/overlay/overlay_state.hpp"
+#include "platform/overlay_surface.hpp"
 
 namespace tarvo::client {
 namespace {
@@ -50,6 +52,49 @@ void BM_RenderOverlay1080p(benchmark::State& state) {
     state.SetLabel(std::to_string(shapes.size()) + " shapes");
 }
 BENCHMARK(BM_RenderOverlay1080p)->Arg(0)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// Render and show through the real overlay window (needs an X display, e.g. Xvfb -screen 0
+// 1920x1080x24), one pass per iteration, with `vary` changing the stroke before each pass.
+template <class Vary>
+void run_overlay_passes(benchmark::State& state, Vary vary) {
+    const auto surface = platform::create_overlay_surface();
+    if (!surface) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    OverlayState overlay(*surface);
+    overlay.run_pass({{OverlayCmd::Place{0, 0, 1920, 1080}}});
+    Shape stroke;
+    stroke.id = 1;
+    stroke.color = {255, 40, 40, 255};
+    stroke.width = 6.0f;
+    int pass = 0;
+    for (auto _ : state) {
+        vary(stroke, pass++);
+        overlay.run_pass({{OverlayCmd::Upsert{stroke}}});
+        surface->pump();
+    }
+}
+
+// A stroke whose end moves each pass, as while it is drawn.
+void BM_PresentOverlay1080p(benchmark::State& state) {
+    const float reach = static_cast<float>(state.range(0)) / 100.0f;  // share of the monitor it spans
+    run_overlay_passes(state, [reach](Shape& stroke, int pass) {
+        const float wobble = 0.001f * static_cast<float>(pass % 10);
+        stroke.points = {{0.5f - reach / 2, 0.5f - reach / 2}, {0.5f + reach / 2 + wobble, 0.5f + reach / 2}};
+    });
+    state.SetLabel("change spans " + std::to_string(state.range(0)) + "% of each side");
+}
+BENCHMARK(BM_PresentOverlay1080p)->Arg(10)->Arg(90)->Unit(benchmark::kMillisecond);
+
+// A long diagonal stroke fading: its colour changes on every pass, its outline does not.
+void BM_FadeOverlay1080p(benchmark::State& state) {
+    run_overlay_passes(state, [](Shape& stroke, int pass) {
+        stroke.points = {{0.05f, 0.05f}, {0.95f, 0.95f}};
+        stroke.color[3] = static_cast<std::uint8_t>(255 - pass % 120);
+    });
+}
+BENCHMARK(BM_FadeOverlay1080p)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvo::client

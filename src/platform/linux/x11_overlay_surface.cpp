@@ -22,6 +22,7 @@ namespace tarvo::platform {
 namespace {
 
 constexpr std::uint32_t kLargestWindowSide = 32767;  // X sizes are 16-bit
+constexpr unsigned kDamageBandRows = 32;
 
 unsigned clamp_side(std::uint32_t side) {
     return std::clamp(side, 1u, kLargestWindowSide);
@@ -103,6 +104,7 @@ public:
         free_picture();
         // Nothing may show before the first picture arrives: black without a compositor.
         set_bounding_empty(!composited_);
+        shaped_runs_valid_ = false;
         XMoveResizeWindow(d, window_, rect.x, rect.y, clamp_side(rect.width), clamp_side(rect.height));
         XMapRaised(d, window_);
         shown_on_screen_ = true;
@@ -139,13 +141,16 @@ public:
         if (picture_ == None || picture_width_ != width || picture_height_ != height)
             new_picture(width, height);
         // Sending and repainting a whole monitor costs the server far more than finding what changed.
-        const DamageRect dirty = changed_area(shown_, staged, width, height);
+        const std::vector<DamageRect> dirty = changed_bands(shown_, staged, width, height, kDamageBandRows);
         if (dirty.empty()) return;
         remember_shown(staged, dirty, width);
-        upload_.put(picture_, gc_, dirty.x, dirty.y, dirty.width, dirty.height);
+        for (const DamageRect& part : dirty)
+            upload_.put(picture_, gc_, part.x, part.y, part.width, part.height);
         if (!composited_) reshape_rows(dirty, width);
-        XClearArea(d, window_, static_cast<int>(dirty.x), static_cast<int>(dirty.y), dirty.width,
-                   dirty.height, False);
+        for (const DamageRect& part : dirty) {
+            XClearArea(d, window_, static_cast<int>(part.x), static_cast<int>(part.y), part.width,
+                       part.height, False);
+        }
         XRaiseWindow(d, window_);
         XFlush(d);
     }
@@ -170,28 +175,49 @@ private:
         XSetWindowBackgroundPixmap(display_.get(), window_, picture_);
     }
 
-    void remember_shown(std::span<const std::uint8_t> staged, const DamageRect& dirty, unsigned width) {
+    void remember_shown(std::span<const std::uint8_t> staged, std::span<const DamageRect> dirty,
+                        unsigned width) {
         if (shown_.size() != staged.size()) {
             shown_.assign(staged.begin(), staged.end());
             return;
         }
         const std::size_t row = static_cast<std::size_t>(width) * 4;
-        std::memcpy(shown_.data() + dirty.y * row, staged.data() + dirty.y * row, dirty.height * row);
+        for (const DamageRect& part : dirty) {
+            std::memcpy(shown_.data() + part.y * row, staged.data() + part.y * row, part.height * row);
+        }
     }
 
-    // The bounding shape of the changed rows is rebuilt from their opaque runs.
-    void reshape_rows(const DamageRect& dirty, unsigned width) {
-        Display* d = display_.get();
-        XRectangle band{0, static_cast<short>(dirty.y), static_cast<unsigned short>(width),
-                        static_cast<unsigned short>(dirty.height)};
-        XShapeCombineRectangles(d, window_, ShapeBounding, 0, 0, &band, 1, ShapeSubtract, Unsorted);
+    // The bounding shape of the changed rows is rebuilt from their opaque runs. Shape changes are
+    // costly for the server, and a fading picture keeps its shape until it drops below half
+    // opacity: an unchanged set of runs leaves the shape alone.
+    void reshape_rows(std::span<const DamageRect> dirty, unsigned width) {
+        const auto same_run = [](const XRectangle& a, const XRectangle& b) {
+            return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+        };
+        if (shaped_runs_valid_ &&
+            std::equal(runs_.begin(), runs_.end(), shaped_runs_.begin(), shaped_runs_.end(), same_run)) {
+            return;
+        }
+        shaped_runs_ = runs_;
+        shaped_runs_valid_ = true;
+        band_rects_.clear();
+        dirty_runs_.clear();
         const auto by_row = [](const XRectangle& run, long y) { return run.y < y; };
-        const auto first = std::lower_bound(runs_.begin(), runs_.end(), static_cast<long>(dirty.y), by_row);
-        const auto last =
-            std::lower_bound(first, runs_.end(), static_cast<long>(dirty.y + dirty.height), by_row);
-        if (first == last) return;
-        XShapeCombineRectangles(d, window_, ShapeBounding, 0, 0, &*first, static_cast<int>(last - first),
-                                ShapeUnion, YXBanded);
+        for (const DamageRect& part : dirty) {
+            band_rects_.push_back({0, static_cast<short>(part.y), static_cast<unsigned short>(width),
+                                   static_cast<unsigned short>(part.height)});
+            const auto first =
+                std::lower_bound(runs_.begin(), runs_.end(), static_cast<long>(part.y), by_row);
+            const auto last =
+                std::lower_bound(first, runs_.end(), static_cast<long>(part.y + part.height), by_row);
+            dirty_runs_.insert(dirty_runs_.end(), first, last);
+        }
+        Display* d = display_.get();
+        XShapeCombineRectangles(d, window_, ShapeBounding, 0, 0, band_rects_.data(),
+                                static_cast<int>(band_rects_.size()), ShapeSubtract, YXBanded);
+        if (dirty_runs_.empty()) return;
+        XShapeCombineRectangles(d, window_, ShapeBounding, 0, 0, dirty_runs_.data(),
+                                static_cast<int>(dirty_runs_.size()), ShapeUnion, YXBanded);
     }
 
     void free_picture() {
@@ -216,6 +242,10 @@ private:
     x11::PixelUpload upload_{display_.get(), visual_};
     std::vector<std::uint8_t> shown_;  // what the picture pixmap holds
     std::vector<XRectangle> runs_;
+    std::vector<XRectangle> band_rects_;
+    std::vector<XRectangle> shaped_runs_;  // the runs the bounding shape was last built from
+    bool shaped_runs_valid_ = false;
+    std::vector<XRectangle> dirty_runs_;
 };
 
 void describe_window(Display* display, Window window) {
