@@ -17,6 +17,10 @@ namespace {
 constexpr std::string_view kFallbackName = "arquivo";
 constexpr std::string_view kForbiddenAscii = "\"*/:<>?\\|";
 constexpr int kMaxNumberedName = 9'999;
+// Linux takes at most 255 bytes per name; room is left for the longest " (9999)".
+constexpr std::size_t kMaxNameBytes = 255 - 7;
+// An extension longer than this is part of what gets shortened.
+constexpr std::size_t kMaxKeptExtensionBytes = 32;
 
 bool is_separator(char c) {
     return c == '/' || c == '\\';
@@ -77,7 +81,25 @@ bool exists_no_follow(const std::filesystem::path& path) {
            !error;
 }
 
+// Cuts `text` to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string_view utf8_prefix(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 }  // namespace
+
+std::string fit_file_name_length(std::string_view name) {
+    if (name.size() <= kMaxNameBytes) return std::string(name);
+    const std::size_t dot = name.rfind('.');
+    const bool keep_extension =
+        dot != std::string_view::npos && dot != 0 && name.size() - dot <= kMaxKeptExtensionBytes;
+    const std::string_view ext = keep_extension ? name.substr(dot) : std::string_view();
+    const std::string_view stem = keep_extension ? name.substr(0, dot) : name;
+    return std::string(utf8_prefix(stem, kMaxNameBytes - ext.size())) + std::string(ext);
+}
 
 std::string replace_forbidden_chars(std::string_view text) {
     std::string out;
@@ -129,7 +151,7 @@ std::optional<std::filesystem::path> unique_target_path(const std::filesystem::p
 
 std::optional<CreatedFile> create_unique_file(const std::filesystem::path& folder,
                                               std::string_view received_name) {
-    const std::string name = sanitize_file_name(received_name);
+    const std::string name = fit_file_name_length(sanitize_file_name(received_name));
     // Each lost race takes a name that the next search skips, so the names run out before the attempts.
     for (int attempt = 0; attempt <= kMaxNumberedName + 1; ++attempt) {
         auto path = unique_target_path(folder, name);

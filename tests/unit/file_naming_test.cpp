@@ -1,5 +1,6 @@
 #include "file_naming.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -143,6 +144,30 @@ TEST_F(ReceivedFolder, TwoWritersOfOneNameGetTwoFiles) {
     errno = 0;
     EXPECT_FALSE(OutputFile::create_new(first->path));
     EXPECT_EQ(errno, EEXIST);
+}
+
+TEST(FitFileNameLength, ShortensLongNamesAtACharacterBoundaryBeforeTheExtension) {
+    EXPECT_EQ(fit_file_name_length("curto.txt"), "curto.txt");
+    const std::string accents = [] {
+        std::string s;
+        for (int i = 0; i < 200; ++i) s += "\xC3\xA7";  // 400 bytes of "ç"
+        return s;
+    }();
+    const std::string fitted = fit_file_name_length(accents + ".pdf");
+    EXPECT_LE(fitted.size(), 248u);
+    EXPECT_EQ(fitted.substr(fitted.size() - 4), ".pdf");
+    EXPECT_TRUE(g_utf8_validate(fitted.data(), static_cast<gssize>(fitted.size()), nullptr));
+    // An "extension" that is itself huge is shortened with the rest.
+    EXPECT_LE(fit_file_name_length("a." + std::string(400, 'x')).size(), 248u);
+}
+
+TEST_F(ReceivedFolder, VeryLongNamesAreStoredShortenedAndNumbered) {
+    const std::string name = std::string(300, 'n') + ".txt";
+    auto first = create_unique_file(folder(), name);
+    auto second = create_unique_file(folder(), name);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->path.filename().string(), std::string(244, 'n') + ".txt");
+    EXPECT_EQ(second->path.filename().string(), std::string(244, 'n') + " (1).txt");
 }
 
 TEST_F(ReceivedFolder, HostileNamesStayInTheFolder) {
