@@ -50,7 +50,12 @@ void BM_SendMessages(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBatch);
     state.SetBytesProcessed(state.iterations() * kBatch * static_cast<std::int64_t>(size));
 }
-BENCHMARK(BM_SendMessages)->Arg(64)->Arg(4 * 1024)->Arg(256 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SendMessages)
+    ->Arg(64)
+    ->Arg(4 * 1024)
+    ->Arg(256 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

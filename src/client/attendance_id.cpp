@@ -11,6 +11,8 @@ std::string attendance_id_text(std::uint32_t random_value) {
     return fmt::format("{} {} {}", digits.substr(0, 3), digits.substr(3, 3), digits.substr(6, 3));
 }
 
-std::string draw_attendance_id() { return attendance_id_text(random_u32()); }
+std::string draw_attendance_id() {
+    return attendance_id_text(random_u32());
+}
 
 }  // namespace tarvo::client

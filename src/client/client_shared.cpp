@@ -21,14 +21,18 @@ void set_status(ClientShared& shared, std::string text) {
     wake_window();
 }
 
-void set_status_str(ClientShared& shared, std::string_view text) { set_status(shared, std::string(text)); }
+void set_status_str(ClientShared& shared, std::string_view text) {
+    set_status(shared, std::string(text));
+}
 
 std::string status_text(ClientShared& shared) {
     std::lock_guard lock(shared.status_mutex);
     return shared.status;
 }
 
-void wake_window() { platform::wake_client_window(); }
+void wake_window() {
+    platform::wake_client_window();
+}
 
 bool send_client_msg(ClientShared& shared, const ClientMsg& msg) {
     std::shared_ptr<OutgoingQueue> queue;

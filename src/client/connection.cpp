@@ -1,9 +1,9 @@
 #include "client/connection.hpp"
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/deferred.hpp>
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/io_context.hpp>
@@ -21,12 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "client/consent.hpp"
 #include "client/frame_limited_stream.hpp"
 #include "client/greeting.hpp"
 #include "client/outgoing_queue.hpp"
 #include "client/server_url.hpp"
 #include "client/session.hpp"
-#include "client/consent.hpp"
 #include "client/tech_messages.hpp"
 #include "codec.hpp"
 
@@ -71,7 +71,8 @@ void configure(Ws& ws) {
 asio::awaitable<std::optional<tcp::socket>> open_tcp(const DialTarget& target) {
     auto executor = co_await asio::this_coro::executor;
     tcp::resolver resolver(executor);
-    auto [resolve_error, addresses] = co_await resolver.async_resolve(target.host, std::to_string(target.port), kNoThrow);
+    auto [resolve_error, addresses] =
+        co_await resolver.async_resolve(target.host, std::to_string(target.port), kNoThrow);
     if (resolve_error) co_return std::nullopt;
     tcp::socket socket(executor);
     auto [connect_error, endpoint] = co_await asio::async_connect(socket, addresses, kNoThrow);
@@ -94,7 +95,8 @@ asio::awaitable<std::unique_ptr<TlsWs>> dial_tls(const DialTarget& target, ssl::
     if (!socket) co_return nullptr;
     auto ws = std::make_unique<TlsWs>(kMaxFrameBytes, std::move(*socket), tls_context);
     auto& tls = ws->next_layer().next_layer();
-    if (target.host_is_name && !SSL_set_tlsext_host_name(tls.native_handle(), target.host.c_str())) co_return nullptr;
+    if (target.host_is_name && !SSL_set_tlsext_host_name(tls.native_handle(), target.host.c_str()))
+        co_return nullptr;
     tls.set_verify_mode(ssl::verify_peer);
     tls.set_verify_callback(ssl::host_name_verification(target.host));
     auto [tls_error] = co_await tls.async_handshake(ssl::stream_base::client, kNoThrow);
@@ -106,7 +108,8 @@ asio::awaitable<std::unique_ptr<TlsWs>> dial_tls(const DialTarget& target, ssl::
 }
 
 template <class Ws>
-asio::awaitable<void> read_messages(Ws& ws, const ClientSharedPtr& shared, const ClientServicesPtr& services) {
+asio::awaitable<void> read_messages(Ws& ws, const ClientSharedPtr& shared,
+                                    const ClientServicesPtr& services) {
     beast::flat_buffer buffer;
     for (;;) {
         auto [error, size] = co_await ws.async_read(buffer, kNoThrow);
@@ -188,8 +191,8 @@ asio::awaitable<bool> dial_and_run(const std::string& server_url, const ClientSh
 
 }  // namespace
 
-asio::awaitable<void> connection_loop(std::string server_url, ClientSharedPtr shared, ClientServicesPtr services,
-                                      ConnectionTimings timings) {
+asio::awaitable<void> connection_loop(std::string server_url, ClientSharedPtr shared,
+                                      ClientServicesPtr services, ConnectionTimings timings) {
     ssl::context tls_context(ssl::context::tls_client);
     boost::system::error_code ignored;
     tls_context.set_default_verify_paths(ignored);

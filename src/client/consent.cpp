@@ -18,7 +18,7 @@ namespace {
 
 bool is_unicode_space(char32_t c) {
     static constexpr std::array<char32_t, 9> kOthers = {0x20,   0x85,   0xA0,   0x1680, 0x2028,
-                                                       0x2029, 0x202F, 0x205F, 0x3000};
+                                                        0x2029, 0x202F, 0x205F, 0x3000};
     if ((c >= 0x09 && c <= 0x0D) || (c >= 0x2000 && c <= 0x200A)) return true;
     for (char32_t other : kOthers)
         if (c == other) return true;
@@ -30,7 +30,8 @@ std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_
     const auto lead = static_cast<unsigned char>(text[pos]);
     const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+    for (std::size_t i = 1; i < length; ++i)
+        c = (c << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
     return {c, length};
 }
 
@@ -150,7 +151,8 @@ std::string consent_question(std::string_view technician_name) {
 }
 
 void consent_thread(std::string technician_name, ClientSharedPtr shared, ClientServicesPtr services) {
-    const bool accepted = services->ask_yes_no(std::string(kConsentCaption), consent_question(technician_name));
+    const bool accepted =
+        services->ask_yes_no(std::string(kConsentCaption), consent_question(technician_name));
     shared->prompt_open = false;
     send_client_msg(*shared, ClientMsg{ClientMsg::SessionAnswer{accepted}});
     if (accepted) {

@@ -59,8 +59,8 @@ private:
     template <class Buffers>
     bool inspect(const Buffers& buffers) {
         bool ok = true;
-        for (auto it = boost::asio::buffer_sequence_begin(buffers); ok && it != boost::asio::buffer_sequence_end(buffers);
-             ++it) {
+        for (auto it = boost::asio::buffer_sequence_begin(buffers);
+             ok && it != boost::asio::buffer_sequence_end(buffers); ++it) {
             boost::asio::const_buffer piece = *it;
             ok = guard_.feed({static_cast<const std::uint8_t*>(piece.data()), piece.size()});
         }
@@ -73,7 +73,8 @@ private:
 
 // The WebSocket stream closes its layer through these when it tears a connection down.
 template <class NextLayer>
-void teardown(boost::beast::role_type role, FrameLimitedStream<NextLayer>& stream, boost::system::error_code& ec) {
+void teardown(boost::beast::role_type role, FrameLimitedStream<NextLayer>& stream,
+              boost::system::error_code& ec) {
     using boost::beast::websocket::teardown;
     teardown(role, stream.next_layer(), ec);
 }

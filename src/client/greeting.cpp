@@ -16,9 +16,13 @@ std::string env_text_or(const char* name, std::string_view fallback) {
 
 }  // namespace
 
-std::string host_name() { return env_text_or("COMPUTERNAME", "PC"); }
+std::string host_name() {
+    return env_text_or("COMPUTERNAME", "PC");
+}
 
-std::string user_name() { return env_text_or("USERNAME", "usuário"); }
+std::string user_name() {
+    return env_text_or("USERNAME", "usuário");
+}
 
 ClientMsg make_hello(const std::string& attendance_id, std::vector<MonitorInfo> monitors) {
     return ClientMsg{ClientMsg::Hello{1, attendance_id, host_name(), user_name(), std::move(monitors)}};

@@ -35,7 +35,8 @@ void start_incoming_file(ClientShared& shared, std::uint64_t id, std::string_vie
     std::filesystem::create_directories(folder, ignored);
     auto created = create_unique_file(folder, name);
     if (!created) return;
-    auto entry = std::make_unique<IncomingFile>(IncomingFile{std::move(created->file), std::move(created->path)});
+    auto entry =
+        std::make_unique<IncomingFile>(IncomingFile{std::move(created->file), std::move(created->path)});
     std::unique_ptr<IncomingFile> replaced;
     {
         std::lock_guard lock(shared.incoming_files_mutex);
@@ -47,7 +48,8 @@ void start_incoming_file(ClientShared& shared, std::uint64_t id, std::string_vie
 void append_incoming_chunk(ClientShared& shared, std::uint64_t id, std::span<const std::uint8_t> data) {
     std::lock_guard lock(shared.incoming_files_mutex);
     auto found = shared.incoming_files.find(id);
-    if (found != shared.incoming_files.end()) found->second->file.write_all(data);  // a failed write is ignored
+    if (found != shared.incoming_files.end())
+        found->second->file.write_all(data);  // a failed write is ignored
 }
 
 void finish_incoming_file(ClientShared& shared, std::uint64_t id) {

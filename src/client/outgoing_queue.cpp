@@ -18,8 +18,9 @@ bool OutgoingQueue::send_wait(Bytes bytes) {
         // The send is enqueued before close() can run, so close() fails it if it has to wait.
         std::lock_guard lock(closing_mutex_);
         if (closed_) return false;
-        channel_.async_send(boost::system::error_code{}, std::move(bytes),
-                            [done = std::move(done)](boost::system::error_code ec) mutable { done.set_value(!ec); });
+        channel_.async_send(
+            boost::system::error_code{}, std::move(bytes),
+            [done = std::move(done)](boost::system::error_code ec) mutable { done.set_value(!ec); });
     }
     try {
         return queued.get();

@@ -13,9 +13,14 @@ std::optional<DialTarget> parse_server_url(std::string_view url) {
 
     DialTarget target;
     switch (view.scheme_id()) {
-        case boost::urls::scheme::ws: target.tls = false; break;
-        case boost::urls::scheme::wss: target.tls = true; break;
-        default: return std::nullopt;
+        case boost::urls::scheme::ws:
+            target.tls = false;
+            break;
+        case boost::urls::scheme::wss:
+            target.tls = true;
+            break;
+        default:
+            return std::nullopt;
     }
     if (!view.has_authority() || view.encoded_host().empty()) return std::nullopt;
     target.host = view.host_address();

@@ -14,7 +14,8 @@ namespace {
 void place_overlay(ClientShared& shared, const std::vector<MonitorInfo>& monitors) {
     const MonitorInfo* monitor = pick_monitor(monitors, shared.selected_monitor.load());
     if (!monitor) return;
-    send_overlay_cmd(shared, OverlayCmd{OverlayCmd::Place{monitor->x, monitor->y, monitor->width, monitor->height}});
+    send_overlay_cmd(shared,
+                     OverlayCmd{OverlayCmd::Place{monitor->x, monitor->y, monitor->width, monitor->height}});
 }
 
 }  // namespace
@@ -73,6 +74,8 @@ void place_overlay_on_selected_monitor(const ClientSharedPtr& shared, const Clie
     place_overlay(*shared, services->list_monitors());
 }
 
-void session_ended_thread(ClientSharedPtr shared) { send_client_msg(*shared, ClientMsg{ClientMsg::SessionEnded{}}); }
+void session_ended_thread(ClientSharedPtr shared) {
+    send_client_msg(*shared, ClientMsg{ClientMsg::SessionEnded{}});
+}
 
 }  // namespace tarvo::client

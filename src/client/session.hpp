@@ -27,7 +27,8 @@ void end_session(const ClientSharedPtr& shared, std::string_view text,
 
 // The user's "Encerrar sessão": tells the technician from a thread of its own, forgets the
 // consent and ends the session.
-void user_end_session(const ClientSharedPtr& shared, const ClientServicesPtr& services = real_client_services());
+void user_end_session(const ClientSharedPtr& shared,
+                      const ClientServicesPtr& services = real_client_services());
 
 void place_overlay_on_selected_monitor(const ClientSharedPtr& shared,
                                        const ClientServicesPtr& services = real_client_services());

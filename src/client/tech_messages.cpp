@@ -36,7 +36,8 @@ void move_pointer(ClientShared& shared, const TechMsg::MouseMove& move, ClientSe
     if (!monitor) return;
     const auto max_x = static_cast<std::int32_t>(monitor->width) - 1;
     const auto max_y = static_cast<std::int32_t>(monitor->height) - 1;
-    services.inject_mouse_move(monitor->x + std::clamp(move.x, 0, max_x), monitor->y + std::clamp(move.y, 0, max_y));
+    services.inject_mouse_move(monitor->x + std::clamp(move.x, 0, max_x),
+                               monitor->y + std::clamp(move.y, 0, max_y));
 }
 
 // The arms that act only during a session.
@@ -45,7 +46,9 @@ struct SessionArms {
     const ClientServicesPtr& services;
 
     void operator()(TechMsg::RequestSession&) {}
-    void operator()(TechMsg::EndSession&) { end_session(shared, technician_ended_text(shared->server_url), services); }
+    void operator()(TechMsg::EndSession&) {
+        end_session(shared, technician_ended_text(shared->server_url), services);
+    }
     void operator()(TechMsg::FrameAck&) { acknowledge_frame(*shared); }
     void operator()(TechMsg::SelectMonitor& select) {
         shared->selected_monitor = select.monitor;
@@ -54,11 +57,15 @@ struct SessionArms {
     }
     void operator()(TechMsg::RequestKeyframe&) { shared->keyframe_requested = true; }
     void operator()(TechMsg::MouseMove& move) { move_pointer(*shared, move, *services); }
-    void operator()(TechMsg::MouseButton& button) { services->inject_mouse_button(button.button, button.down); }
+    void operator()(TechMsg::MouseButton& button) {
+        services->inject_mouse_button(button.button, button.down);
+    }
     void operator()(TechMsg::MouseWheel& wheel) { services->inject_wheel(wheel.delta, wheel.horizontal); }
     void operator()(TechMsg::Key& key) { services->inject_key(key.vk, key.down); }
     void operator()(TechMsg::Text& text) { services->inject_text(text.text); }
-    void operator()(TechMsg::Draw& draw) { send_overlay_cmd(*shared, OverlayCmd{OverlayCmd::Upsert{std::move(draw.shape)}}); }
+    void operator()(TechMsg::Draw& draw) {
+        send_overlay_cmd(*shared, OverlayCmd{OverlayCmd::Upsert{std::move(draw.shape)}});
+    }
     void operator()(TechMsg::ClearDrawings&) { send_overlay_cmd(*shared, OverlayCmd{OverlayCmd::Clear{}}); }
     void operator()(TechMsg::Clipboard& clipboard) {
         {

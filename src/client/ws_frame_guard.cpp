@@ -8,7 +8,8 @@ bool WsFrameGuard::feed(std::span<const std::uint8_t> bytes) {
     std::size_t i = 0;
     while (i < bytes.size() && phase_ != Phase::Refused) {
         if (phase_ == Phase::Payload) {
-            const auto skip = static_cast<std::size_t>(std::min<std::uint64_t>(payload_left_, bytes.size() - i));
+            const auto skip =
+                static_cast<std::size_t>(std::min<std::uint64_t>(payload_left_, bytes.size() - i));
             payload_left_ -= skip;
             i += skip;
             if (payload_left_ == 0) phase_ = Phase::FrameHeader;

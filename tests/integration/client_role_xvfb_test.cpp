@@ -29,7 +29,9 @@ protected:
     void TearDown() override { EXPECT_TRUE(sanitizer_reports(log_).empty()); }
 
     const std::string& display() const { return xvfb_->display(); }
-    std::filesystem::path consent_file() const { return home_.local_app_data() / "Tarvo" / "consentimento.txt"; }
+    std::filesystem::path consent_file() const {
+        return home_.local_app_data() / "Tarvo" / "consentimento.txt";
+    }
 
     RoleProcess start() {
         return start_client_role({.display = display(), .server_url = url_, .home = &home_, .log = log_});
@@ -67,7 +69,8 @@ protected:
     }
 
     void request_session() {
-        ASSERT_TRUE(connection_->send_binary(encode_for_client(TechMsg{TechMsg::RequestSession{"Ana Suporte"}})));
+        ASSERT_TRUE(
+            connection_->send_binary(encode_for_client(TechMsg{TechMsg::RequestSession{"Ana Suporte"}})));
     }
 
     static inline std::unique_ptr<Xvfb> xvfb_;
@@ -102,8 +105,9 @@ TEST_F(ClientRole, YesStartsTheSessionRemembersItAndClosingSaysGoodbye) {
 
 TEST_F(ClientRole, RecentConsentAcceptsWithoutAsking) {
     std::filesystem::create_directories(consent_file().parent_path());
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     std::ofstream(consent_file()) << fmt::format("{}\n{}\n", url_, now - 60);
 
     auto client = start();

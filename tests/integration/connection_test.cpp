@@ -105,11 +105,14 @@ TEST_F(Connection, AnnouncesItselfPingsAndWaits) {
 
     auto msg = next_msg(*connection);
     ASSERT_TRUE(msg);
-    EXPECT_EQ(*msg, (ClientMsg{ClientMsg::Hello{1, "123 456 789", "ESTACAO", "maria", {{"A", 0, 0, 800, 600, true}}}}));
+    EXPECT_EQ(
+        *msg,
+        (ClientMsg{ClientMsg::Hello{1, "123 456 789", "ESTACAO", "maria", {{"A", 0, 0, 800, 600, true}}}}));
     EXPECT_EQ(connection->request_target(), "/ws?sala=1");
     const auto& fields = connection->request_fields();
     EXPECT_EQ(std::set<std::string>(fields.begin(), fields.end()),
-              (std::set<std::string>{"host", "upgrade", "connection", "sec-websocket-key", "sec-websocket-version"}));
+              (std::set<std::string>{"host", "upgrade", "connection", "sec-websocket-key",
+                                     "sec-websocket-version"}));
 
     EXPECT_TRUE(wait_until([&] { return connection->pings_received() >= 3; }, kWait));
     EXPECT_TRUE(wait_for_status(kWaiting));
@@ -147,8 +150,9 @@ TEST_F(Connection, UndialableUrlsAlternateBetweenConnectingAndOffline) {
         test::WsTestServer gone;
         closed_port = gone.port();
     }
-    for (const std::string& url : {fmt::format("ws://127.0.0.1:{}/", closed_port), std::string("http://127.0.0.1:1/"),
-                                  std::string(""), std::string("ws://nao-existe.invalid/")}) {
+    for (const std::string& url :
+         {fmt::format("ws://127.0.0.1:{}/", closed_port), std::string("http://127.0.0.1:1/"), std::string(""),
+          std::string("ws://nao-existe.invalid/")}) {
         SCOPED_TRACE(url);
         {
             std::lock_guard lock(statuses_mutex_);
@@ -156,7 +160,8 @@ TEST_F(Connection, UndialableUrlsAlternateBetweenConnectingAndOffline) {
         }
         start(url);
         ASSERT_TRUE(wait_for_status(kOffline, 2));
-        EXPECT_FALSE(send_client_msg(*shared_, ClientMsg{ClientMsg::SessionEnded{}}));  // dropped while offline
+        EXPECT_FALSE(
+            send_client_msg(*shared_, ClientMsg{ClientMsg::SessionEnded{}}));  // dropped while offline
         runtime_.reset();
 
         auto changes = statuses();
@@ -215,7 +220,8 @@ TEST_F(Connection, TextAndUndecodableMessagesAreIgnored) {
 
     ASSERT_TRUE(connection->send_text("olá"));
     ASSERT_TRUE(connection->send_binary(Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1, 2}));
-    ASSERT_TRUE(connection->send_binary(Bytes(20 * 1024 * 1024, 0xEE), Framing::SmallFrames));  // 20 MiB in frames
+    ASSERT_TRUE(
+        connection->send_binary(Bytes(20 * 1024 * 1024, 0xEE), Framing::SmallFrames));  // 20 MiB in frames
     ASSERT_TRUE(connection->send_binary(test::encode_for_client(TechMsg{TechMsg::RequestSession{"Ana"}})));
 
     auto answer = next_msg(*connection);  // accepted at once: consent is valid

@@ -55,7 +55,9 @@ void FakeClientServices::start_capture(client::ClientSharedPtr, std::uint64_t ge
     record(fmt::format("capture {}", generation));
 }
 
-void FakeClientServices::inject_mouse_move(std::int32_t x, std::int32_t y) { record(fmt::format("move {} {}", x, y)); }
+void FakeClientServices::inject_mouse_move(std::int32_t x, std::int32_t y) {
+    record(fmt::format("move {} {}", x, y));
+}
 
 void FakeClientServices::inject_mouse_button(MouseButton button, bool down) {
     record(fmt::format("button {} {}", static_cast<int>(button), down ? "down" : "up"));
@@ -69,16 +71,22 @@ void FakeClientServices::inject_key(std::uint16_t vk, bool down) {
     record(fmt::format("key {} {}", vk, down ? "down" : "up"));
 }
 
-void FakeClientServices::inject_text(std::string_view text) { record(fmt::format("text {}", text)); }
+void FakeClientServices::inject_text(std::string_view text) {
+    record(fmt::format("text {}", text));
+}
 
-void FakeClientServices::release_all_input() { record("release"); }
+void FakeClientServices::release_all_input() {
+    record("release");
+}
 
 std::string FakeClientServices::read_clipboard_text() {
     std::lock_guard lock(mutex_);
     return clipboard_;
 }
 
-void FakeClientServices::set_clipboard_text(std::string_view text) { record(fmt::format("clipboard {}", text)); }
+void FakeClientServices::set_clipboard_text(std::string_view text) {
+    record(fmt::format("clipboard {}", text));
+}
 
 bool FakeClientServices::ask_yes_no(const std::string& caption, const std::string& text) {
     std::unique_lock lock(mutex_);

@@ -22,10 +22,11 @@ bool make_server_certificate(const std::filesystem::path& folder, const std::str
         std::ofstream extensions(folder / (name + ".ext"));
         extensions << "basicConstraints=CA:FALSE\nsubjectAltName=" << alt_names << "\n";
     }
-    return openssl(folder, {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                            name + ".key", "-out", name + ".csr", "-subj", "/CN=" + name}) &&
-           openssl(folder, {"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                            "-CAcreateserial", "-days", "2", "-out", name + ".pem", "-extfile", name + ".ext"});
+    return openssl(folder, {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                            "-keyout", name + ".key", "-out", name + ".csr", "-subj", "/CN=" + name}) &&
+           openssl(folder,
+                   {"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                    "-CAcreateserial", "-days", "2", "-out", name + ".pem", "-extfile", name + ".ext"});
 }
 
 }  // namespace
@@ -33,10 +34,10 @@ bool make_server_certificate(const std::filesystem::path& folder, const std::str
 std::optional<TestCertificates> make_test_certificates(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     const bool made =
-        openssl(folder, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                         "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Tarvo Test CA",
-                         "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-                         "keyUsage=critical,keyCertSign,cRLSign"}) &&
+        openssl(folder,
+                {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                 "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Tarvo Test CA", "-addext",
+                 "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"}) &&
         make_server_certificate(folder, "localhost", "DNS:localhost,IP:127.0.0.1") &&
         make_server_certificate(folder, "elsewhere", "DNS:elsewhere.invalid");
     if (!made) return std::nullopt;

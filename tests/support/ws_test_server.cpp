@@ -1,5 +1,7 @@
 #include "support/ws_test_server.hpp"
 
+#include <fmt/format.h>
+#include <atomic>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -12,10 +14,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <fmt/format.h>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -57,7 +57,8 @@ template <class Next>
 class Connection final : public ConnectionBase, public std::enable_shared_from_this<Connection<Next>> {
 public:
     template <class... Args>
-    Connection(asio::io_context& io, Args&&... args) : io_(io), ws_(std::in_place, std::forward<Args>(args)...) {}
+    Connection(asio::io_context& io, Args&&... args)
+        : io_(io), ws_(std::in_place, std::forward<Args>(args)...) {}
 
     websocket::stream<Next>& ws() { return *ws_; }
 
@@ -87,8 +88,9 @@ public:
             auto [error, size] = co_await ws_->async_read(buffer, kNoThrow);
             if (error) break;
             auto data = buffer.cdata();
-            WsMessage message{ws_->got_binary(), Bytes(static_cast<const std::uint8_t*>(data.data()),
-                                                       static_cast<const std::uint8_t*>(data.data()) + data.size())};
+            WsMessage message{ws_->got_binary(),
+                              Bytes(static_cast<const std::uint8_t*>(data.data()),
+                                    static_cast<const std::uint8_t*>(data.data()) + data.size())};
             buffer.consume(buffer.size());
             std::lock_guard lock(mutex_);
             inbox_.push_back(std::move(message));
@@ -219,7 +221,8 @@ struct WsTestServer::Impl {
             all.push_back(connection);
         }
         if constexpr (!std::is_same_v<Next, tcp::socket>) {
-            auto [error] = co_await connection->ws().next_layer().async_handshake(ssl::stream_base::server, kNoThrow);
+            auto [error] =
+                co_await connection->ws().next_layer().async_handshake(ssl::stream_base::server, kNoThrow);
             if (error) co_return;
         }
         if (!co_await connection->handshake()) co_return;
@@ -271,7 +274,9 @@ WsTestServer::~WsTestServer() {
     for (auto& connection : impl_->all) connection->release();
 }
 
-std::uint16_t WsTestServer::port() const { return impl_->acceptor.local_endpoint().port(); }
+std::uint16_t WsTestServer::port() const {
+    return impl_->acceptor.local_endpoint().port();
+}
 
 std::string WsTestServer::url(std::string_view host, std::string_view path) const {
     return fmt::format("{}://{}:{}{}", impl_->tls ? "wss" : "ws", host, port(), path);
@@ -290,9 +295,13 @@ int WsTestServer::accepted_count() const {
     return impl_->accepted_total;
 }
 
-void WsTestServer::refuse_handshakes(bool refuse) { impl_->refuse = refuse; }
+void WsTestServer::refuse_handshakes(bool refuse) {
+    impl_->refuse = refuse;
+}
 
-Bytes encode_for_client(const TechMsg& msg) { return encode_tech_msg_or_empty(msg); }
+Bytes encode_for_client(const TechMsg& msg) {
+    return encode_tech_msg_or_empty(msg);
+}
 
 std::optional<ClientMsg> decode_from_client(const WsMessage& message) {
     if (!message.binary) return std::nullopt;

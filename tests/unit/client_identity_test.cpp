@@ -40,8 +40,7 @@ TEST_P(Greeting, ReadsComputerAndUserNames) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Greeting,
                          ::testing::Values(EnvCase{"ESTACAO-7", "ESTACAO-7", "ESTACAO-7"},
-                                           EnvCase{"", "", ""},
-                                           EnvCase{nullptr, "PC", "usuário"},
+                                           EnvCase{"", "", ""}, EnvCase{nullptr, "PC", "usuário"},
                                            EnvCase{"jos\xe9", "PC", "usuário"}));
 
 TEST(Greeting, HelloCarriesIdNamesAndMonitors) {

@@ -36,16 +36,26 @@ INSTANTIATE_TEST_SUITE_P(
         ConsentCase{"plain", std::string(kUrl) + "\n" + kSaved + "\n", kNow, {true, 86'300}},
         ConsentCase{"crlf line ends", std::string(kUrl) + "\r\n" + kSaved + "\r\n", kNow, {true, 86'300}},
         ConsentCase{"no final line feed", std::string(kUrl) + "\n" + kSaved, kNow, {true, 86'300}},
-        ConsentCase{"spaces around the number", std::string(kUrl) + "\n  " + kSaved + "\t \n", kNow, {true, 86'300}},
+        ConsentCase{
+            "spaces around the number", std::string(kUrl) + "\n  " + kSaved + "\t \n", kNow, {true, 86'300}},
         ConsentCase{"unicode spaces around the number",
-                    std::string(kUrl) + "\n\u3000" + kSaved + "\u00a0\n", kNow, {true, 86'300}},
-        ConsentCase{"leading zeros and a plus", std::string(kUrl) + "\n+000" + kSaved + "\n", kNow, {true, 86'300}},
-        ConsentCase{"later lines ignored", std::string(kUrl) + "\n" + kSaved + "\nwhatever\n", kNow, {true, 86'300}},
-        ConsentCase{"saved 86,399 s ago", std::string(kUrl) + "\n" + std::to_string(kNow - 86'399) + "\n", kNow,
+                    std::string(kUrl) + "\n\u3000" + kSaved + "\u00a0\n",
+                    kNow,
+                    {true, 86'300}},
+        ConsentCase{
+            "leading zeros and a plus", std::string(kUrl) + "\n+000" + kSaved + "\n", kNow, {true, 86'300}},
+        ConsentCase{
+            "later lines ignored", std::string(kUrl) + "\n" + kSaved + "\nwhatever\n", kNow, {true, 86'300}},
+        ConsentCase{"saved 86,399 s ago",
+                    std::string(kUrl) + "\n" + std::to_string(kNow - 86'399) + "\n",
+                    kNow,
                     {true, 1}},
-        ConsentCase{"saved just now", std::string(kUrl) + "\n" + std::to_string(kNow) + "\n", kNow, {true, 86'400}},
-        ConsentCase{"saved 86,400 s ago", std::string(kUrl) + "\n" + std::to_string(kNow - 86'400) + "\n", kNow, {}},
-        ConsentCase{"saved in the future", std::string(kUrl) + "\n" + std::to_string(kNow + 1) + "\n", kNow, {}},
+        ConsentCase{
+            "saved just now", std::string(kUrl) + "\n" + std::to_string(kNow) + "\n", kNow, {true, 86'400}},
+        ConsentCase{
+            "saved 86,400 s ago", std::string(kUrl) + "\n" + std::to_string(kNow - 86'400) + "\n", kNow, {}},
+        ConsentCase{
+            "saved in the future", std::string(kUrl) + "\n" + std::to_string(kNow + 1) + "\n", kNow, {}},
         ConsentCase{"minus sign", std::string(kUrl) + "\n-" + kSaved + "\n", kNow, {}},
         ConsentCase{"plus alone", std::string(kUrl) + "\n+\n", kNow, {}},
         ConsentCase{"two plus signs", std::string(kUrl) + "\n++" + kSaved + "\n", kNow, {}},
@@ -58,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConsentCase{"empty file", "", kNow, {}},
         ConsentCase{"other letter case", "WSS://relay.example/ws\n" + kSaved + "\n", kNow, {}},
         ConsentCase{"trailing slash", std::string(kUrl) + "/\n" + kSaved + "\n", kNow, {}},
-        ConsentCase{"lone carriage return stays in the line", std::string(kUrl) + "\r\r\n" + kSaved + "\n", kNow,
-                    {}},
+        ConsentCase{
+            "lone carriage return stays in the line", std::string(kUrl) + "\r\r\n" + kSaved + "\n", kNow, {}},
         ConsentCase{"not utf-8", std::string(kUrl) + "\n" + kSaved + "\n\xff\n", kNow, {}}),
     [](const auto& info) {
         std::string name = info.param.label;
@@ -77,12 +87,13 @@ TEST(RemainingTime, WritesWholeHoursAndTwoDigitMinutes) {
 }
 
 TEST(ConsentQuestion, NamesTheTechnicianInFourParagraphs) {
-    EXPECT_EQ(consent_question("Ana"),
-              "Ana quer acessar este computador para prestar suporte.\n\n"
-              "Ele poderá ver sua tela, usar o mouse e o teclado.\n\n"
-              "Ao permitir, novos acessos nas próximas 24 horas não pedirão confirmação. Para cancelar, clique em "
-              "\"Encerrar sessão\".\n\n"
-              "Permitir o acesso?");
+    EXPECT_EQ(
+        consent_question("Ana"),
+        "Ana quer acessar este computador para prestar suporte.\n\n"
+        "Ele poderá ver sua tela, usar o mouse e o teclado.\n\n"
+        "Ao permitir, novos acessos nas próximas 24 horas não pedirão confirmação. Para cancelar, clique em "
+        "\"Encerrar sessão\".\n\n"
+        "Permitir o acesso?");
 }
 
 // The consent file in a home of the test's own.
@@ -138,7 +149,8 @@ TEST_F(ConsentFile, WaitingTextShowsTheTimeLeft) {
     EXPECT_EQ(technician_ended_text(kUrl), "Sessão encerrada pelo técnico.");
     // 1h01 and 30 s left: the half minute absorbs the seconds the test takes.
     write(fmt::format("{}\n{}\n", kUrl, unix_now_secs() - (3'600 * 22 + 58 * 60 + 30)));
-    EXPECT_EQ(waiting_status_text(kUrl), "Aguardando o técnico. Acesso liberado sem confirmação por mais 1h01.");
+    EXPECT_EQ(waiting_status_text(kUrl),
+              "Aguardando o técnico. Acesso liberado sem confirmação por mais 1h01.");
     EXPECT_EQ(technician_ended_text(kUrl),
               "Sessão encerrada pelo técnico. Acesso liberado sem confirmação por mais 1h01.");
 }

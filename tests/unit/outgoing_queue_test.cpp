@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
 #include <atomic>
+#include <boost/asio/io_context.hpp>
 #include <future>
 #include <thread>
 
@@ -31,7 +31,8 @@ protected:
     }
 
     boost::asio::io_context io_;
-    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_{io_.get_executor()};
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_{
+        io_.get_executor()};
     std::thread runner_{[this] { io_.run(); }};
     OutgoingQueue queue_{io_.get_executor()};
 };

@@ -13,9 +13,12 @@ namespace {
 
 using test::ClientFixture;
 
-const std::vector<MonitorInfo> kTwoMonitors{{"RIGHT", 1920, 0, 1280, 1024, true}, {"LEFT", 0, 0, 1920, 1080, false}};
+const std::vector<MonitorInfo> kTwoMonitors{{"RIGHT", 1920, 0, 1280, 1024, true},
+                                            {"LEFT", 0, 0, 1920, 1080, false}};
 
-OverlayCmd place(const MonitorInfo& m) { return OverlayCmd{OverlayCmd::Place{m.x, m.y, m.width, m.height}}; }
+OverlayCmd place(const MonitorInfo& m) {
+    return OverlayCmd{OverlayCmd::Place{m.x, m.y, m.width, m.height}};
+}
 
 class Session : public ClientFixture {};
 

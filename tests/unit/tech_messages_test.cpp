@@ -19,20 +19,27 @@ namespace {
 using namespace std::chrono_literals;
 using test::wait_until;
 
-const std::vector<MonitorInfo> kTwoMonitors{{"PRIMARY", -1920, 0, 1920, 1080, true}, {"OTHER", 0, 0, 1280, 1024, false}};
+const std::vector<MonitorInfo> kTwoMonitors{{"PRIMARY", -1920, 0, 1920, 1080, true},
+                                            {"OTHER", 0, 0, 1280, 1024, false}};
 
-TechMsg file_start(std::uint64_t id, std::string name) { return TechMsg{TechMsg::FileStart{id, std::move(name), 0}}; }
+TechMsg file_start(std::uint64_t id, std::string name) {
+    return TechMsg{TechMsg::FileStart{id, std::move(name), 0}};
+}
 TechMsg file_chunk(std::uint64_t id, std::string data) {
     return TechMsg{TechMsg::FileChunk{id, Bytes(data.begin(), data.end())}};
 }
-TechMsg file_end(std::uint64_t id) { return TechMsg{TechMsg::FileEnd{id}}; }
+TechMsg file_end(std::uint64_t id) {
+    return TechMsg{TechMsg::FileEnd{id}};
+}
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-Shape a_shape() { return Shape{42, ShapeKind::Arrow, {255, 0, 0, 255}, 3.0f, {{0.1f, 0.2f}, {0.3f, 0.4f}}, true, false}; }
+Shape a_shape() {
+    return Shape{42, ShapeKind::Arrow, {255, 0, 0, 255}, 3.0f, {{0.1f, 0.2f}, {0.3f, 0.4f}}, true, false};
+}
 
 class TechMessages : public test::ClientFixture {
 protected:
@@ -54,7 +61,10 @@ struct ArmCase {
 
 std::vector<ArmCase> session_arms() {
     return {
-        {"select monitor", TechMsg{TechMsg::SelectMonitor{1}}, {}, {OverlayCmd{OverlayCmd::Place{0, 0, 1280, 1024}}}},
+        {"select monitor",
+         TechMsg{TechMsg::SelectMonitor{1}},
+         {},
+         {OverlayCmd{OverlayCmd::Place{0, 0, 1280, 1024}}}},
         {"keyframe", TechMsg{TechMsg::RequestKeyframe{}}, {}, {}},
         {"mouse move", TechMsg{TechMsg::MouseMove{10, 20}}, {"move -1910 20"}, {}},
         {"mouse button", TechMsg{TechMsg::MouseButton{MouseButton::Right, true}}, {"button 1 down"}, {}},
@@ -130,7 +140,8 @@ TEST_F(TechMessages, PointerIsClampedToTheSelectedMonitor) {
     handle(TechMsg{TechMsg::MouseMove{5'000, -3}});
     shared_->selected_monitor = 7;  // out of range: monitor 0
     handle(TechMsg{TechMsg::MouseMove{100, 200}});
-    EXPECT_EQ(services_->calls(), (std::vector<std::string>{"move -1920 1079", "move 1279 0", "move -1820 200"}));
+    EXPECT_EQ(services_->calls(),
+              (std::vector<std::string>{"move -1920 1079", "move 1279 0", "move -1820 200"}));
 }
 
 TEST_F(TechMessages, PointerMoveWithoutMonitorsIsIgnored) {
@@ -154,7 +165,8 @@ TEST_F(TechMessages, TechnicianEndKeepsConsentAndTellsTheTimeLeft) {
     save_consent(shared_->server_url);
     begin_session();
     handle(TechMsg{TechMsg::EndSession{}});
-    EXPECT_EQ(status_text(*shared_), "Sessão encerrada pelo técnico. Acesso liberado sem confirmação por mais 24h00.");
+    EXPECT_EQ(status_text(*shared_),
+              "Sessão encerrada pelo técnico. Acesso liberado sem confirmação por mais 24h00.");
     EXPECT_TRUE(check_consent(shared_->server_url).valid);
 }
 
@@ -235,14 +247,16 @@ TEST_F(TechMessages, ReceivedFilesGetSafeFreeNamesAndTheirStatus) {
 TEST_F(TechMessages, HostileFileNamesStayInsideTheFolder) {
     begin_session();
     const auto folder = received_files_folder();
-    for (const char* hostile : {"../../fora.txt", "C:\\Windows\\fora.txt", "/etc/fora.txt", "..", "a/../../b.txt"}) {
+    for (const char* hostile :
+         {"../../fora.txt", "C:\\Windows\\fora.txt", "/etc/fora.txt", "..", "a/../../b.txt"}) {
         handle(file_start(1, hostile));
         handle(file_chunk(1, "x"));
         handle(file_end(1));
     }
     std::size_t inside = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(test::process_home().root())) {
-        if (!entry.is_regular_file() || entry.path().filename().string().find("fora") == std::string::npos) continue;
+        if (!entry.is_regular_file() || entry.path().filename().string().find("fora") == std::string::npos)
+            continue;
         EXPECT_EQ(entry.path().parent_path(), folder);
         ++inside;
     }

@@ -25,13 +25,16 @@ std::vector<std::uint8_t> frame_header(std::uint64_t length, bool masked = false
         header.push_back(static_cast<std::uint8_t>(length));
     } else {
         header.push_back(mask_bit | 127);
-        for (int shift = 56; shift >= 0; shift -= 8) header.push_back(static_cast<std::uint8_t>(length >> shift));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            header.push_back(static_cast<std::uint8_t>(length >> shift));
     }
     if (masked) header.insert(header.end(), {1, 2, 3, 4});
     return header;
 }
 
-std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytes_of(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 // Feeds `stream` one byte at a time (the hardest split) and whole; both must agree.
 bool accepted(const std::vector<std::uint8_t>& stream) {
@@ -52,8 +55,8 @@ std::vector<std::uint8_t> response_then(std::initializer_list<std::vector<std::u
 
 TEST(WsFrameGuard, LetsFramesUpToTheLimitThrough) {
     for (std::uint64_t length : {0ull, 125ull, 126ull, 65'535ull, 65'536ull}) {
-        EXPECT_TRUE(accepted(response_then({frame_header(length), std::vector<std::uint8_t>(length, 0xAB),
-                                            frame_header(3), {1, 2, 3}})))
+        EXPECT_TRUE(accepted(response_then(
+            {frame_header(length), std::vector<std::uint8_t>(length, 0xAB), frame_header(3), {1, 2, 3}})))
             << length;
     }
     EXPECT_TRUE(accepted(response_then({frame_header(kLimit)})));
@@ -68,7 +71,8 @@ TEST(WsFrameGuard, RefusesAFrameOverTheLimitFromItsHeader) {
 TEST(WsFrameGuard, FindsTheFrameAfterPayloadsAndMaskKeys) {
     // The 0x82 0xFF bytes inside the first payload are data, not a header.
     std::vector<std::uint8_t> payload{0x82, 0xFF, 0xFF, 0xFF};
-    EXPECT_TRUE(accepted(response_then({frame_header(4, true), payload, frame_header(10), std::vector<std::uint8_t>(10)})));
+    EXPECT_TRUE(accepted(
+        response_then({frame_header(4, true), payload, frame_header(10), std::vector<std::uint8_t>(10)})));
     EXPECT_FALSE(accepted(response_then({frame_header(4), payload, frame_header(kLimit + 1)})));
 }
 
