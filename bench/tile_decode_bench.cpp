@@ -46,11 +46,13 @@ void apply_loop(benchmark::State& state, const std::vector<Tile>& tiles) {
     tbb::task_arena arena(static_cast<int>(state.range(0)));
     std::mutex lock;
     ClientEntry entry;
-    double locked_seconds = 0;
+    double locked_seconds = 0, decode_seconds = 0;
     for (auto _ : state) {
         arena.execute([&] {
+            auto decode_start = std::chrono::steady_clock::now();
             std::vector<DecodedTile> decoded = decode_tiles(tiles, width, height);
             auto start = std::chrono::steady_clock::now();
+            decode_seconds += std::chrono::duration<double>(start - decode_start).count();
             {
                 std::lock_guard guard(lock);
                 apply_frame(entry, 0, width, height, decoded);
@@ -60,6 +62,7 @@ void apply_loop(benchmark::State& state, const std::vector<Tile>& tiles) {
     }
     state.counters["tiles"] = static_cast<double>(tiles.size());
     state.counters["lock_ms"] = locked_seconds * 1000 / static_cast<double>(state.iterations());
+    state.counters["decode_ms"] = decode_seconds * 1000 / static_cast<double>(state.iterations());
 }
 
 void BM_ApplyFullPicture(benchmark::State& state) {
