@@ -1,6 +1,8 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -168,6 +170,11 @@ void ClipboardService::take_requests() {
 }
 
 void ClipboardService::run() {
+    // A write to a server that has gone must fail with EPIPE on this thread, not end the process.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     XSetIOErrorExitHandler(display_, on_connection_lost, this);
     const int x_fd = ConnectionNumber(display_);
     while (alive_) {
