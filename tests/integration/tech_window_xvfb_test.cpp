@@ -223,6 +223,7 @@ TEST_F(TechWindowXvfb, OpensListsClientsShowsTheScreenAndForwardsInput) {
     std::optional<test::XWindowInfo> window;
     std::optional<test::PixelRect> image;
     std::vector<TechMsg> after_click;
+    bool updated = false;
 
     std::thread driver([&] {
         window = test::wait_for_window(display, test::viewable(test::with_name("Tarvo - Técnico")), 20s);
@@ -255,6 +256,20 @@ TEST_F(TechWindowXvfb, OpensListsClientsShowsTheScreenAndForwardsInput) {
                            !std::get<TechMsg::MouseButton>(after_click.back().value).down;
                 },
                 10s);
+            // A new image of the same size replaces the texture's pixels.
+            {
+                std::scoped_lock lock(state->mutex);
+                ClientEntry& entry = state->clients.at(1);
+                for (std::size_t i = 0; i < entry.framebuffer->size(); i += 4)
+                    (*entry.framebuffer)[i + 2] = 255;
+                entry.frame_version = frame_version_counter.fetch_add(1);
+            }
+            wake_ui(*state);
+            updated = test::wait_until(
+                [&] {
+                    return test::colour_bounds(test::grab_screen(display), {200, 30, 255}, 4).has_value();
+                },
+                10s);
         }
         close_window(display, window->id);
     });
@@ -262,6 +277,7 @@ TEST_F(TechWindowXvfb, OpensListsClientsShowsTheScreenAndForwardsInput) {
     driver.join();
 
     ASSERT_TRUE(window);
+    EXPECT_TRUE(updated) << "a newer image of the same size did not show";
     EXPECT_EQ(window->rect.width, 1360);
     EXPECT_EQ(window->rect.height, 860);
     ASSERT_TRUE(image) << "the client's screen never showed";
