@@ -66,6 +66,7 @@ public:
 };
 
 struct GuiWindowOptions {
+    std::string app_name;  // the window's class for the desktop
     std::string title;
     int width = 800;  // inner size in logical points
     int height = 600;

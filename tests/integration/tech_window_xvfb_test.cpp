@@ -278,6 +278,7 @@ TEST_F(TechWindowXvfb, OpensListsClientsShowsTheScreenAndForwardsInput) {
 
     ASSERT_TRUE(window);
     EXPECT_TRUE(updated) << "a newer image of the same size did not show";
+    EXPECT_EQ(window->res_class, "Tarvo - Técnico");
     EXPECT_EQ(window->rect.width, 1360);
     EXPECT_EQ(window->rect.height, 860);
     ASSERT_TRUE(image) << "the client's screen never showed";

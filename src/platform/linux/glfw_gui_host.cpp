@@ -172,6 +172,10 @@ bool run_gui_window(const GuiWindowOptions& options, const GuiAppFactory& create
     if (!library.ok) return false;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    if (!options.app_name.empty()) {
+        glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_name.c_str());
+        glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_name.c_str());
+    }
     GlfwWindowPtr window(
         glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr));
     if (!window) return false;

@@ -7,6 +7,7 @@ namespace tarvo::tech {
 
 void run_tech_window(std::string display_name, TechStatePtr state, std::uint16_t port) {
     platform::GuiWindowOptions options;
+    options.app_name = "Tarvo - Técnico";
     options.title = "Tarvo - Técnico";
     options.width = 1360;
     options.height = 860;
