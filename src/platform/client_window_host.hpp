@@ -11,7 +11,7 @@
 
 namespace tarvo::platform {
 
-struct WindowControlSpec {
+struct ControlDescription {
     enum class Kind { Label, Button };
     Kind kind = Kind::Label;
     std::string text;                         // UTF-8
@@ -21,7 +21,7 @@ struct WindowControlSpec {
     std::uint32_t text_rgb = 0;               // labels only; buttons keep the toolkit's look
 };
 
-struct WindowSpec {
+struct WindowDescription {
     std::string title;
     std::string window_class;  // X11 WM_CLASS class part
     int client_width = 0;
@@ -36,7 +36,7 @@ public:
     virtual ~ClientWindowHost() = default;
 
     // Controls are created in call order; a button calls on_click on the window's thread.
-    virtual ControlId add_control(const WindowControlSpec& spec, std::function<void()> on_click) = 0;
+    virtual ControlId add_control(const ControlDescription& description, std::function<void()> on_click) = 0;
     virtual void set_text(ControlId control, const std::string& text) = 0;
     virtual void set_enabled(ControlId control, bool enabled) = 0;
 
@@ -49,7 +49,7 @@ public:
 };
 
 // Nothing when the window cannot be made (no display).
-std::unique_ptr<ClientWindowHost> create_client_window_host(const WindowSpec& spec);
+std::unique_ptr<ClientWindowHost> create_client_window_host(const WindowDescription& description);
 
 // Dots per inch of the display as its desktop settings give it (X: the Xft.dpi resource); 96
 // when it is not set or there is no display.

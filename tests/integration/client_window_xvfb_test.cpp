@@ -65,6 +65,10 @@ struct RecordedActions {
 
 class ClientWindowXvfbTest : public test::XvfbSuite {
 protected:
+    static void SetUpTestSuite() {
+        setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus on a bare test display
+        XvfbSuite::SetUpTestSuite();
+    }
     void SetUp() override {
         XvfbSuite::SetUp();
         shared_->attendance_id = "123 456 789";

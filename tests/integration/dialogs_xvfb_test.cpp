@@ -29,6 +29,7 @@ class DialogsXvfbTest : public test::XvfbSuite {
 protected:
     static void SetUpTestSuite() {
         setenv("GSETTINGS_BACKEND", "memory", 1);  // the file chooser saves its settings
+        setenv("NO_AT_BRIDGE", "1", 1);            // no accessibility bus on a bare test display
         XvfbSuite::SetUpTestSuite();
     }
 

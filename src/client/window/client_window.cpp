@@ -57,24 +57,25 @@ void run_client_window(ClientSharedPtr shared, ClientWindowActions actions) {
 
     ClientWindow window{shared, *host};
     for (const LayoutControl& control : layout.controls) {
-        platform::WindowControlSpec spec;
-        spec.kind = control.kind == LayoutControlKind::Button ? platform::WindowControlSpec::Kind::Button
-                                                              : platform::WindowControlSpec::Kind::Label;
-        spec.text = control_text(control.control, *shared);
-        spec.x = control.rect.x;
-        spec.y = control.rect.y;
-        spec.width = control.rect.width;
-        spec.height = control.rect.height;
-        spec.font_height = control.font.height;
-        spec.font_weight = control.font.weight;
-        spec.text_rgb = control.text_rgb;
+        platform::ControlDescription description;
+        description.kind = control.kind == LayoutControlKind::Button
+                               ? platform::ControlDescription::Kind::Button
+                               : platform::ControlDescription::Kind::Label;
+        description.text = control_text(control.control, *shared);
+        description.x = control.rect.x;
+        description.y = control.rect.y;
+        description.width = control.rect.width;
+        description.height = control.rect.height;
+        description.font_height = control.font.height;
+        description.font_weight = control.font.weight;
+        description.text_rgb = control.text_rgb;
 
         std::function<void()> on_click;
         if (control.control == ClientControl::SendButton)
             on_click = [shared, &actions] { choose_and_send_file(shared, actions); };
         if (control.control == ClientControl::EndButton)
             on_click = [shared, &actions] { actions.end_session(shared); };
-        const auto id = host->add_control(spec, std::move(on_click));
+        const auto id = host->add_control(description, std::move(on_click));
         if (control.control == ClientControl::StatusLabel) window.status_label = id;
         if (control.control == ClientControl::SendButton) window.send_button = id;
         if (control.control == ClientControl::EndButton) window.end_button = id;

@@ -17,16 +17,16 @@ namespace {
 
 // Font heights are pixels, not points: absolute Pango sizes keep them independent of GTK's own
 // DPI scaling, which the layout has already applied.
-void style_label(GtkWidget* label, const WindowControlSpec& spec, bool coloured) {
+void style_label(GtkWidget* label, const ControlDescription& description, bool coloured) {
     PangoFontDescription* font = pango_font_description_new();
     pango_font_description_set_family(font, "Segoe UI,sans-serif");
-    pango_font_description_set_absolute_size(font, spec.font_height * PANGO_SCALE);
-    pango_font_description_set_weight(font, static_cast<PangoWeight>(spec.font_weight));
+    pango_font_description_set_absolute_size(font, description.font_height * PANGO_SCALE);
+    pango_font_description_set_weight(font, static_cast<PangoWeight>(description.font_weight));
     PangoAttrList* attributes = pango_attr_list_new();
     pango_attr_list_insert(attributes, pango_attr_font_desc_new(font));
     if (coloured) {
         const auto channel = [&](int shift) {
-            return static_cast<guint16>(((spec.text_rgb >> shift) & 0xFF) * 257);
+            return static_cast<guint16>(((description.text_rgb >> shift) & 0xFF) * 257);
         };
         pango_attr_list_insert(attributes, pango_attr_foreground_new(channel(16), channel(8), channel(0)));
     }
@@ -39,8 +39,8 @@ void style_label(GtkWidget* label, const WindowControlSpec& spec, bool coloured)
     gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
     gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
     gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-    const int line_height = std::max(1, spec.font_height * 5 / 4);
-    gtk_label_set_lines(GTK_LABEL(label), std::max(1, spec.height / line_height));
+    const int line_height = std::max(1, description.font_height * 5 / 4);
+    gtk_label_set_lines(GTK_LABEL(label), std::max(1, description.height / line_height));
     gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
 }
 
@@ -59,15 +59,15 @@ struct WakeTarget {
 
 class GtkClientWindowHost final : public ClientWindowHost {
 public:
-    explicit GtkClientWindowHost(const WindowSpec& spec) {
-        gdk_set_program_class(spec.window_class.c_str());
+    explicit GtkClientWindowHost(const WindowDescription& description) {
+        gdk_set_program_class(description.window_class.c_str());
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_title(GTK_WINDOW(window_), gtk::utf8_or_empty(spec.title).c_str());
+        gtk_window_set_title(GTK_WINDOW(window_), gtk::utf8_or_empty(description.title).c_str());
         gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-        add_css(window_,
-                fmt::format("window {{ background-color: #{:06X}; }}", spec.background_rgb & 0xFFFFFF));
+        add_css(window_, fmt::format("window {{ background-color: #{:06X}; }}",
+                                     description.background_rgb & 0xFFFFFF));
         fixed_ = gtk_fixed_new();
-        gtk_widget_set_size_request(fixed_, spec.client_width, spec.client_height);
+        gtk_widget_set_size_request(fixed_, description.client_width, description.client_height);
         gtk_container_add(GTK_CONTAINER(window_), fixed_);
         g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     }
@@ -80,24 +80,24 @@ public:
         }
     }
 
-    ControlId add_control(const WindowControlSpec& spec, std::function<void()> on_click) override {
+    ControlId add_control(const ControlDescription& description, std::function<void()> on_click) override {
         GtkWidget* widget = nullptr;
-        const std::string text = gtk::utf8_or_empty(spec.text);
-        if (spec.kind == WindowControlSpec::Kind::Label) {
+        const std::string text = gtk::utf8_or_empty(description.text);
+        if (description.kind == ControlDescription::Kind::Label) {
             widget = gtk_label_new(text.c_str());
             gtk_label_set_xalign(GTK_LABEL(widget), 0.5f);
             gtk_label_set_yalign(GTK_LABEL(widget), 0.0f);
-            style_label(widget, spec, true);
+            style_label(widget, description, true);
         } else {
             widget = gtk_button_new_with_label(text.c_str());
-            style_label(gtk_bin_get_child(GTK_BIN(widget)), spec, false);
+            style_label(gtk_bin_get_child(GTK_BIN(widget)), description, false);
             // The theme's wide padding would wrap labels that fit a native button.
             add_css(widget, "button { padding: 2px 4px; }");
             click_handlers_.push_back(std::make_unique<std::function<void()>>(std::move(on_click)));
             g_signal_connect(widget, "clicked", G_CALLBACK(on_clicked), click_handlers_.back().get());
         }
-        gtk_widget_set_size_request(widget, spec.width, spec.height);
-        gtk_fixed_put(GTK_FIXED(fixed_), widget, spec.x, spec.y);
+        gtk_widget_set_size_request(widget, description.width, description.height);
+        gtk_fixed_put(GTK_FIXED(fixed_), widget, description.x, description.y);
         controls_.push_back(widget);
         return controls_.size() - 1;
     }
@@ -155,9 +155,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ClientWindowHost> create_client_window_host(const WindowSpec& spec) {
+std::unique_ptr<ClientWindowHost> create_client_window_host(const WindowDescription& description) {
     if (!gtk::init_on_this_thread()) return nullptr;
-    return std::make_unique<GtkClientWindowHost>(spec);
+    return std::make_unique<GtkClientWindowHost>(description);
 }
 
 }  // namespace tarvo::platform
