@@ -219,10 +219,17 @@ int main(int argc, char** argv) {
         return f;
     };
 
-    fmt::print("Tarvo stream benchmark: {}x{} virtual display, {} cores, release build\n", kWidth, kHeight,
-               std::thread::hardware_concurrency());
+#ifdef NDEBUG
+    const char* build = "optimised build";
+#else
+    const char* build = "debug build: figures are not representative";
+#endif
+    fmt::print("Tarvo stream benchmark: {}x{} virtual display, {} cores, {}\n", kWidth, kHeight,
+               std::thread::hardware_concurrency(), build);
+    std::fflush(stdout);
     auto idle = run_phase("Idle desktop", false);
     print(idle);
+    std::fflush(stdout);
 
     // A full-screen terminal (the "fixed" font is 6x13 pixels) printing 20 lines 30 times a second.
     t::ChildProcess terminal(

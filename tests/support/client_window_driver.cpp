@@ -1,6 +1,12 @@
 #include "support/client_window_driver.hpp"
 
+#include <unistd.h>
+
+#include <fstream>
 #include <thread>
+
+#include "support/child_process.hpp"
+#include "support/wait.hpp"
 
 namespace tarvo::test {
 namespace {
@@ -31,9 +37,22 @@ bool choose_file_in_dialog(const std::string& display, const std::string& title,
     auto dialog = wait_for_window(display, viewable(with_name(title)), timeout);
     if (!dialog || !focus_window(display, dialog->id)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // Ctrl+L opens the chooser's location field; a typed full path then names the file.
-    return press_keys(display, {"ctrl+l"}) && type_text(display, file.string()) &&
-           (std::this_thread::sleep_for(std::chrono::milliseconds(300)), press_keys(display, {"Return"}));
+    // The path is pasted, as a person would copy it: typing characters outside ASCII through
+    // xdotool remaps keys on the fly, which a busy program reads back wrongly. (The pasted path
+    // is clipboard text like any other; the roles may pass it on.)
+    auto text = std::filesystem::temp_directory_path() / ("tarvo-path-" + std::to_string(getpid()) + ".txt");
+    std::ofstream(text) << file.string();
+    ChildProcess owner({.argv = {"xclip", "-quiet", "-selection", "clipboard", "-i", text.string()},
+                        .env = {{"DISPLAY", display}}});
+    bool served = wait_until([&] { return read_clipboard(display) == file.string(); }, std::chrono::seconds(10));
+    // Ctrl+L opens the chooser's location field; the full path then names the file.
+    bool chosen = served && press_keys(display, {"ctrl+l"}) &&
+                  (std::this_thread::sleep_for(std::chrono::milliseconds(300)), press_keys(display, {"ctrl+a", "ctrl+v"})) &&
+                  (std::this_thread::sleep_for(std::chrono::milliseconds(300)), press_keys(display, {"Return"}));
+    std::error_code ignored;
+    std::filesystem::remove(text, ignored);
+    return chosen && wait_until([&] { return !find_window(display, viewable(with_name(title))); },
+                                std::chrono::seconds(10));
 }
 
 }  // namespace tarvo::test

@@ -18,9 +18,12 @@ TechWindowDriver::TechWindowDriver(std::string display, XWindowInfo window)
     : display_(std::move(display)), window_(std::move(window)) {}
 
 RgbImage TechWindowDriver::grab() {
-    // Bottom-left corner of the left panel: no widget there, and outside the remote image.
-    move_pointer(4, window_.rect.height - 4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the window repaint the hover away
+    if (!parked_) {
+        // Bottom-left corner of the left panel: no widget there, and outside the remote image.
+        move_pointer(4, window_.rect.height - 4);
+        parked_ = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the window repaint the hover away
+    }
     return grab_screen(display_, window_.rect);
 }
 
@@ -78,15 +81,18 @@ std::optional<std::array<int, 2>> TechWindowDriver::locate(const RgbImage& part,
 }
 
 bool TechWindowDriver::click(int x, int y, int button) {
+    parked_ = false;
     return click_at(display_, window_.rect.x + x, window_.rect.y + y, button);
 }
 
 bool TechWindowDriver::move_pointer(int x, int y) {
+    parked_ = false;
     return xdotool(display_,
                    {"mousemove", "--sync", std::to_string(window_.rect.x + x), std::to_string(window_.rect.y + y)});
 }
 
 bool TechWindowDriver::drag(int x0, int y0, int x1, int y1) {
+    parked_ = false;
     return test::drag(display_, window_.rect.x + x0, window_.rect.y + y0, window_.rect.x + x1, window_.rect.y + y1);
 }
 

@@ -52,6 +52,7 @@ private:
     std::string display_;
     XWindowInfo window_;
     int tool_ = 0;
+    bool parked_ = false;  // the pointer rests where it highlights nothing
 };
 
 }  // namespace tarvo::test
