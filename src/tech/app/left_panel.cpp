@@ -27,7 +27,7 @@ void group_frame(Body&& body) {
     ImGui::SetCursorScreenPos(ImVec2(start.x + kCardMargin, start.y + kCardMargin));
     ImGui::BeginGroup();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 2.0f * kCardMargin);
-    body(width - 2.0f * kCardMargin);
+    body();
     ImGui::PopTextWrapPos();
     ImGui::EndGroup();
     const ImVec2 end(start.x + width, ImGui::GetItemRectMax().y + kCardMargin);
@@ -38,19 +38,20 @@ void group_frame(Body&& body) {
     ImGui::Dummy(ImVec2(width, end.y - start.y));
 }
 
-void connect(TechApp& app, std::uint64_t id, bool& stop) {
+// False when a session is active: the frame's remaining actions are dropped.
+bool connect(TechApp& app, std::uint64_t id) {
     {
-        std::unique_lock lock(app.state->mutex);
+        std::scoped_lock lock(app.state->mutex);
         auto it = app.state->clients.find(id);
-        if (it == app.state->clients.end()) return;
+        if (it == app.state->clients.end()) return true;
         if (!app.state->active_client) {
             it->second.session_status = SessionStatus::Requested;
             send_tech_msg(*it->second.queue_tx, TechMsg{TechMsg::RequestSession{app.tech_name}});
-            return;
+            return true;
         }
     }
     push_log(*app.state, "Encerre a sessão atual antes de conectar em outro cliente.");
-    stop = true;
+    return false;
 }
 
 void disconnect(TechApp& app, std::uint64_t id) {
@@ -72,7 +73,7 @@ void disconnect(TechApp& app, std::uint64_t id) {
 void client_card(const ClientEntry& entry, std::vector<CardAction>& actions, std::uint64_t connection_id,
                  const platform::GuiFonts& fonts) {
     ImGui::PushID(fmt::format("card{}", connection_id).c_str());
-    group_frame([&](float) {
+    group_frame([&] {
         label(entry.attendance_id, fonts.size18, strong_text_colour());
         label(fmt::format("{} - {}", entry.hostname, entry.username));
         switch (entry.session_status) {
@@ -99,9 +100,7 @@ void carry_out_card_actions(TechApp& app, const std::vector<CardAction>& actions
             disconnect(app, action.connection_id);
             continue;
         }
-        bool stop = false;
-        connect(app, action.connection_id, stop);
-        if (stop) return;
+        if (!connect(app, action.connection_id)) return;
     }
 }
 
