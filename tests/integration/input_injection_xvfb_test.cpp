@@ -156,6 +156,23 @@ TEST_F(InputInjectionXvfb, TextArrivesAsItsCharacters) {
     EXPECT_EQ(got, (std::vector<unsigned long>{'a', 0xE7, 0xE3, 'o', ' ', 0x010020AC, 0x0101F600}));
 }
 
+// More different characters than the keyboard map has spare keys (19 on this server): keys are
+// lent again in turn, never before the application has looked the earlier character up.
+TEST_F(InputInjectionXvfb, ALongTextOfManyDifferentCharactersArrivesInOrder) {
+    std::string text;
+    std::vector<unsigned long> want;
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 80; ++cp) {  // CJK ideographs, three UTF-8 bytes each
+        text += static_cast<char>(0xE0 | (cp >> 12));
+        text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (cp & 0x3F));
+        want.push_back(0x01000000ul | cp);
+    }
+    inject_text(text);
+    std::vector<unsigned long> got;
+    for (const auto& name : keys_pressed(want.size())) got.push_back(XStringToKeysym(name.c_str()));
+    EXPECT_EQ(got, want);
+}
+
 // The keys borrowed for typing go back to having no symbols once typing has been idle.
 TEST_F(InputInjectionXvfb, BorrowedKeysAreEmptiedAfterTypingGoesIdle) {
     const KeySym emoji = 0x0101F600;

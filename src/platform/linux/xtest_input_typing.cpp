@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 namespace tarvo::platform::xtest {
 
@@ -39,6 +40,13 @@ UnicodeTyper::Slot* UnicodeTyper::slot_for(KeySym keysym) {
     // The least recently used key has had the longest time to be looked up.
     auto oldest = std::min_element(slots_.begin(), slots_.end(),
                                    [](const Slot& a, const Slot& b) { return a.last_use < b.last_use; });
+    if (oldest->keysym != NoSymbol) {
+        const auto ready = oldest->typed_at + reuse_after;
+        if (std::chrono::steady_clock::now() < ready) {
+            XSync(display_, False);
+            std::this_thread::sleep_until(ready);
+        }
+    }
     map(*oldest, keysym);
     return &*oldest;
 }
@@ -55,6 +63,7 @@ void UnicodeTyper::type(KeySym keysym, std::chrono::steady_clock::time_point now
     Slot* slot = slot_for(keysym);
     if (!slot) return;
     slot->last_use = ++uses_;
+    slot->typed_at = std::chrono::steady_clock::now();
     last_typed_ = now;
     XTestFakeKeyEvent(display_, slot->keycode, True, CurrentTime);
     XTestFakeKeyEvent(display_, slot->keycode, False, CurrentTime);

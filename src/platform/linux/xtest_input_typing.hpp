@@ -30,12 +30,16 @@ public:
     bool lends(KeyCode keycode) const;
 
     static constexpr std::chrono::seconds idle_before_restore{3};
+    // A key lent for one character is lent for another only this long after it was typed, so
+    // that an application still working through earlier keys looks them up unchanged.
+    static constexpr std::chrono::milliseconds reuse_after{200};
 
 private:
     struct Slot {
         KeyCode keycode = 0;
         KeySym keysym = NoSymbol;
         std::uint64_t last_use = 0;
+        std::chrono::steady_clock::time_point typed_at{};
     };
 
     Slot* slot_for(KeySym keysym);
