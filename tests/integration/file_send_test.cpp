@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -145,7 +146,10 @@ TEST_F(ClientFileSend, FilesArriveInOrderAsStartChunksAndEnd) {
 
 TEST_F(ClientFileSend, ADroppedConnectionEndsTheTransferForGood) {
     ASSERT_TRUE(connection_);
-    spawn_send_file_thread(shared_, file_of("grande.bin", 256u << 20));
+    // send_file itself, for its result: the status line that tells it races with the connection's
+    // own "lost" status, and the window shows whichever came last.
+    const fs::path path = file_of("grande.bin", 256u << 20);
+    auto result = std::async(std::launch::async, [&] { return send_file(*shared_, path, "grande.bin"); });
     auto start = next_msg(*connection_);
     ASSERT_TRUE(start && std::holds_alternative<ClientMsg::FileStart>(start->value));
     const auto id = std::get<ClientMsg::FileStart>(start->value).id;
@@ -153,7 +157,10 @@ TEST_F(ClientFileSend, ADroppedConnectionEndsTheTransferForGood) {
 
     connection_->drop();
 
-    EXPECT_TRUE(saw_status("Falha ao enviar: grande.bin"));
+    ASSERT_EQ(result.wait_for(kWait), std::future_status::ready);
+    const auto sent = result.get();
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error().description, no_connection_error().description);
     // The next connection carries nothing more of that transfer.
     auto next = accept_with_hello();
     ASSERT_TRUE(next);
