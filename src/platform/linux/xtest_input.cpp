@@ -48,9 +48,21 @@ public:
             }
         }
         XSync(display_.get(), False);
+        discard_events();
     }
 
 private:
+    // Every client receives keyboard-mapping notifications, our own remapping included; nothing
+    // else reads this connection, so they would pile up for the whole session.
+    void discard_events() {
+        Display* d = display_.get();
+        while (XEventsQueued(d, QueuedAlready) > 0) {
+            XEvent event;
+            XNextEvent(d, &event);
+            if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+        }
+    }
+
     bool connect() {
         if (display_) return true;
         DisplayHandle display(XOpenDisplay(nullptr), &XCloseDisplay);
