@@ -27,9 +27,17 @@ bool click_client_end_session(const std::string& display, const XWindowInfo& cli
 }
 
 bool answer_question(const std::string& display, const XWindowInfo& dialog, bool yes) {
-    if (!focus_window(display, dialog.id)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return press_keys(display, {yes ? "Return" : "Escape"});
+    // A dialog that has just been mapped may not take keys yet: press again while it stays open.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!focus_window(display, dialog.id)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!press_keys(display, {yes ? "Return" : "Escape"})) return false;
+        if (wait_until([&] { return !find_window(display, [&](const XWindowInfo& w) {
+                return w.id == dialog.id && w.viewable;
+            }); }, std::chrono::seconds(5)))
+            return true;
+    }
+    return false;
 }
 
 bool choose_file_in_dialog(const std::string& display, const std::string& title, const std::filesystem::path& file,
@@ -45,14 +53,21 @@ bool choose_file_in_dialog(const std::string& display, const std::string& title,
     ChildProcess owner({.argv = {"xclip", "-quiet", "-selection", "clipboard", "-i", text.string()},
                         .env = {{"DISPLAY", display}}});
     bool served = wait_until([&] { return read_clipboard(display) == file.string(); }, std::chrono::seconds(10));
-    // Ctrl+L opens the chooser's location field; the full path then names the file.
-    bool chosen = served && press_keys(display, {"ctrl+l"}) &&
-                  (std::this_thread::sleep_for(std::chrono::milliseconds(300)), press_keys(display, {"ctrl+a", "ctrl+v"})) &&
-                  (std::this_thread::sleep_for(std::chrono::milliseconds(300)), press_keys(display, {"Return"}));
+    // Ctrl+L opens the chooser's location field; the full path then names the file. A chooser
+    // still filling itself may drop the keys: try again while it stays open.
+    bool chosen = false;
+    for (int attempt = 0; served && !chosen && attempt < 3; ++attempt) {
+        focus_window(display, dialog->id);
+        press_keys(display, {"ctrl+l"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        press_keys(display, {"ctrl+a", "ctrl+v"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        press_keys(display, {"Return"});
+        chosen = wait_until([&] { return !find_window(display, viewable(with_name(title))); }, std::chrono::seconds(8));
+    }
     std::error_code ignored;
     std::filesystem::remove(text, ignored);
-    return chosen && wait_until([&] { return !find_window(display, viewable(with_name(title))); },
-                                std::chrono::seconds(10));
+    return chosen;
 }
 
 }  // namespace tarvo::test
