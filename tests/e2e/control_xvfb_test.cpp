@@ -39,6 +39,19 @@ TEST_F(ControlTest, ClicksLandOnTheSameClientPixel) {
     }
 }
 
+TEST_F(ControlTest, WheelTurnsReachTheClientWindowUnderThePointer) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    auto [tx, ty] = tech_position_of(700, 300);
+    ASSERT_TRUE(tech_->move_pointer(tx, ty));
+    for (int button : {4, 5}) {  // one notch up, one down
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(xdotool(live_.tech_display(), {"click", std::to_string(button)}));
+        EXPECT_TRUE(received(ReceivedInput::Kind::ButtonDown, [&](const ReceivedInput& i) {
+            return i.detail == static_cast<unsigned>(button);
+        }));
+    }
+}
+
 TEST_F(ControlTest, TypedTextAndKeysReachTheFocusedClientWindow) {
     ASSERT_NO_FATAL_FAILURE(start_session());
     desktop_->focus();

@@ -61,5 +61,22 @@ TEST_F(StreamTest, PenStrokeShowsOnTheClientOverlay) {
     tech_->save(live_.artifacts() / "technician-stroke.png");
 }
 
+TEST_F(StreamTest, KeptDrawingStaysUntilCleared) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    int row = kDesktopWindow.y + 5 * 40 + 20;
+    PixelRect strip{kDesktopWindow.x + 120, row - 6, 260, 12};
+    auto red_in_strip = [&] {
+        auto client = grab_screen(live_.client_display(), strip);
+        return count_colour(client, {0, 0, strip.width, strip.height}, kPenRed, 40);
+    };
+    ASSERT_TRUE(tech_->toggle_keep_drawings()) << "no \"Manter desenhos\" check box";
+    ASSERT_NO_FATAL_FAILURE(draw_stroke({kDesktopWindow.x + 100, row}, {kDesktopWindow.x + 400, row}));
+    ASSERT_TRUE(wait_until([&] { return red_in_strip() > 500; }, 10s, 100ms)) << "the stroke never showed";
+    // A stroke that is not kept is gone 5.2 s after it is finished; this one stays.
+    EXPECT_FALSE(wait_until([&] { return red_in_strip() < 500; }, 7s, 250ms)) << "the kept stroke faded";
+    ASSERT_TRUE(tech_->click_toolbar_button(TechWindowDriver::ToolbarButton::Clear));
+    EXPECT_TRUE(wait_until([&] { return red_in_strip() < 50; }, 10s, 100ms)) << "\"Limpar\" left the stroke";
+}
+
 }  // namespace
 }  // namespace tarvo::test

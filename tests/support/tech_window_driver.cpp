@@ -8,6 +8,7 @@ namespace {
 // The toolkit's dark style: a button's fill over the panel, and a selected tool's fill.
 constexpr Rgb kButton{35, 69, 109};
 constexpr Rgb kSelected{31, 57, 88};
+constexpr Rgb kCheckBox{29, 47, 73};
 constexpr int kTolerance = 10;
 constexpr int kLeftPanelWidth = 270;
 constexpr int kToolbarHeight = 60;  // the top panel is at most this tall
@@ -53,6 +54,16 @@ bool TechWindowDriver::click_toolbar_button(ToolbarButton which) {
     // The last three buttons of the row; a monitor chooser may come before them.
     const auto& b = buttons[buttons.size() - 3 + static_cast<std::size_t>(which)];
     return click(b.x + b.width / 2, b.y + b.height / 2);
+}
+
+bool TechWindowDriver::toggle_keep_drawings() {
+    auto image = grab();
+    auto boxes = colour_blobs(image, {kLeftPanelWidth, 0, image.width - kLeftPanelWidth, kToolbarHeight}, kCheckBox, 5,
+                              12, 12);
+    // The toolbar's only check box is square.
+    for (const auto& b : boxes)
+        if (std::abs(b.width - b.height) <= 2) return click(b.x + b.width / 2, b.y + b.height / 2);
+    return false;
 }
 
 bool TechWindowDriver::choose_tool(int index) {

@@ -34,6 +34,9 @@ public:
     enum class ToolbarButton { Clear = 0, SendFile = 1, Refresh = 2 };
     bool click_toolbar_button(ToolbarButton which);
 
+    // Clicks the "Manter desenhos" check box.
+    bool toggle_keep_drawings();
+
     // Chooses a tool by its place in the toolbar (0 "🖱 Controlar", 1 "✏ Caneta", ...); a new
     // window starts with the first.
     bool choose_tool(int index);
