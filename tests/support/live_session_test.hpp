@@ -18,6 +18,7 @@ namespace tarvo::test {
 
 class LiveSessionTest : public ::testing::Test {
 protected:
+    explicit LiveSessionTest(const LiveSessionOptions& options = {}) : live_(options) {}
     void SetUp() override;
     void TearDown() override;
 

@@ -1,5 +1,6 @@
 #include "support/tech_window_driver.hpp"
 
+#include <algorithm>
 #include <thread>
 
 namespace tarvo::test {
@@ -54,6 +55,20 @@ bool TechWindowDriver::click_toolbar_button(ToolbarButton which) {
     // The last three buttons of the row; a monitor chooser may come before them.
     const auto& b = buttons[buttons.size() - 3 + static_cast<std::size_t>(which)];
     return click(b.x + b.width / 2, b.y + b.height / 2);
+}
+
+bool TechWindowDriver::select_monitor(int index) {
+    auto image = grab();
+    auto frames = colour_blobs(image, {kLeftPanelWidth, 0, image.width - kLeftPanelWidth, kToolbarHeight}, kCheckBox,
+                               5, 40, 12);
+    // The chooser is the first wide frame of the row; its list opens right below it, one row per
+    // monitor, each about as tall as the closed chooser.
+    auto chooser = std::find_if(frames.begin(), frames.end(), [](const PixelRect& r) { return r.width > 2 * r.height; });
+    if (chooser == frames.end()) return false;
+    if (!click(chooser->x + chooser->width / 2, chooser->y + chooser->height / 2)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int row = chooser->y + chooser->height + 4 + index * chooser->height + chooser->height / 2;
+    return click(chooser->x + 30, row);
 }
 
 bool TechWindowDriver::toggle_keep_drawings() {

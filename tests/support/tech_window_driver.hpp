@@ -34,6 +34,10 @@ public:
     enum class ToolbarButton { Clear = 0, SendFile = 1, Refresh = 2 };
     bool click_toolbar_button(ToolbarButton which);
 
+    // Picks a monitor (0 is the first row) in the toolbar's monitor chooser, which shows only for
+    // clients with two monitors or more.
+    bool select_monitor(int index);
+
     // Clicks the "Manter desenhos" check box.
     bool toggle_keep_drawings();
 
