@@ -61,6 +61,31 @@ TEST_F(StreamTest, PenStrokeShowsOnTheClientOverlay) {
     tech_->save(live_.artifacts() / "technician-stroke.png");
 }
 
+TEST_F(StreamTest, PenArrowAndRectangleShowOnTheClientOverlay) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    // Below the desktop window the desktop is plain, so every red pixel there is a drawing.
+    PixelRect area{460, 520, 480, 220};
+    auto red_in_area = [&] {
+        auto client = grab_screen(live_.client_display(), area);
+        return count_colour(client, {0, 0, area.width, area.height}, kPenRed, 40);
+    };
+    ASSERT_EQ(red_in_area(), 0);
+    struct Case {
+        int tool;
+        const char* name;
+    };
+    for (auto c : {Case{1, "pen"}, Case{3, "arrow"}, Case{4, "rectangle"}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tech_->choose_tool(c.tool));
+        auto a = tech_position_of(area.x + 30, area.y + 30), b = tech_position_of(area.x + 430, area.y + 190);
+        ASSERT_TRUE(tech_->drag(a[0], a[1], b[0], b[1]));
+        EXPECT_TRUE(wait_until([&] { return red_in_area() > 300; }, 10s, 100ms)) << "nothing drawn";
+        live_.screenshot(live_.client_display(), std::string("client-") + c.name);
+        ASSERT_TRUE(tech_->click_toolbar_button(TechWindowDriver::ToolbarButton::Clear));
+        ASSERT_TRUE(wait_until([&] { return red_in_area() == 0; }, 10s, 100ms)) << "\"Limpar\" left it";
+    }
+}
+
 TEST_F(StreamTest, KeptDrawingStaysUntilCleared) {
     ASSERT_NO_FATAL_FAILURE(start_session());
     int row = kDesktopWindow.y + 5 * 40 + 20;
