@@ -1,5 +1,7 @@
 // The real X11 grab of a 1920x1080 monitor on a private Xvfb showing a desktop-like picture:
-// MIT-SHM against a plain GetImage, the grab rebuilt without an overlay window, and the monitor list.
+// MIT-SHM against a plain GetImage, the grab rebuilt without an overlay window, the same on an
+// idle screen (the previous picture again), and the monitor list. The pointer moves by a pixel
+// before each grab that must read the screen afresh, at the cost of one round trip.
 
 #include <benchmark/benchmark.h>
 
@@ -37,14 +39,18 @@ Desktop& desktop() {
     return d;
 }
 
-void grab_loop(benchmark::State& state, GrabTransport transport) {
-    desktop();
+enum class Screen { Changing, Idle };
+
+void grab_loop(benchmark::State& state, GrabTransport transport, Screen screen = Screen::Changing) {
+    Desktop& d = desktop();
+    std::int16_t pointer_x = 700;
     auto capturer = platform::x11::create_x11_capturer({0, 0, width, height}, transport);
     if (!capturer) {
         state.SkipWithError("no capturer");
         return;
     }
     for (auto _ : state) {
+        if (screen == Screen::Changing) d.painter.warp_pointer(pointer_x ^= 1, 400);
         auto grab = capturer->grab();
         if (!grab) {
             state.SkipWithError("grab failed");
@@ -65,15 +71,25 @@ void BM_GrabGetImage(benchmark::State& state) {
 }
 BENCHMARK(BM_GrabGetImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_GrabWithoutOverlay(benchmark::State& state) {
+void grab_without_overlay(benchmark::State& state, Screen screen) {
     Desktop& d = desktop();
     platform::x11::set_capture_excluded_window(d.overlay);
     d.painter.map(d.overlay);
-    grab_loop(state, GrabTransport::SharedMemoryIfAvailable);
+    grab_loop(state, GrabTransport::SharedMemoryIfAvailable, screen);
     d.painter.unmap(d.overlay);
     platform::x11::set_capture_excluded_window(0);
 }
-BENCHMARK(BM_GrabWithoutOverlay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GrabWithoutOverlay(benchmark::State& state) {
+    grab_without_overlay(state, Screen::Changing);
+}
+BENCHMARK(BM_GrabWithoutOverlay)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// What the capture loop pays every 40 ms while nothing on the screen moves.
+void BM_GrabIdleWithoutOverlay(benchmark::State& state) {
+    grab_without_overlay(state, Screen::Idle);
+}
+BENCHMARK(BM_GrabIdleWithoutOverlay)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Every pointer move of the technician lists the monitors afresh.
 void BM_ListMonitors(benchmark::State& state) {

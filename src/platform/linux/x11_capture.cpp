@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/linux/capture_exclusion.hpp"
+#include "platform/linux/x11_change_watch.hpp"
 #include "platform/linux/x11_cursor.hpp"
 #include "platform/linux/x11_shm_image.hpp"
 #include "platform/linux/x11_window_rebuild.hpp"
@@ -70,23 +71,32 @@ public:
         // another for a new monitor is made before the old one goes, so the windows stay
         // redirected throughout and are not copied afresh from a screen that shows the overlay.
         if (capture_excluded_window() != 0) prepare_rebuild();
+        watch_ = ChangeWatch::create(connection_, display_.screen, rect);
     }
 
     const DesktopRect& rect() const override { return rect_; }
 
     std::optional<std::span<const std::uint8_t>> grab() override {
         if (xcb_connection_has_error(connection_)) return std::nullopt;
-        auto [source, x, y] = grab_source();
-        auto cursor = request_cursor(connection_);
+        const xcb_window_t excluded = static_cast<xcb_window_t>(capture_excluded_window());
+        // Its reply follows every event of what happened before it, so the check below sees them.
+        CursorImage cursor = read_cursor(connection_);
+        take_events(excluded);
+        if (last_ && watch_ && !watch_->changed() && excluded == last_excluded_ &&
+            !cursor_differs(cursor.get(), last_cursor_.get(), rect_))
+            return last_;
+        last_.reset();
+        if (watch_) watch_->rearm();
+        auto [source, x, y] = grab_source(excluded);
         std::uint8_t* pixels = read(source, x, y);
-        drain_errors();
-        if (!pixels) {
-            xcb_discard_reply(connection_, cursor.sequence);
-            return std::nullopt;
-        }
+        take_events(excluded);
+        if (!pixels) return std::nullopt;
         set_fourth_bytes(pixels, std::size_t{rect_.width} * rect_.height);
-        draw_cursor(connection_, cursor, rect_, pixels);
-        return std::span<const std::uint8_t>(pixels, std::size_t{rect_.width} * rect_.height * 4);
+        draw_cursor(cursor.get(), rect_, pixels);
+        last_cursor_ = std::move(cursor);
+        last_excluded_ = excluded;
+        last_ = std::span<const std::uint8_t>(pixels, std::size_t{rect_.width} * rect_.height * 4);
+        return last_;
     }
 
     bool usable() const { return shm_ || !plain_.empty(); }
@@ -106,11 +116,13 @@ private:
     }
 
     // The root itself, unless a window must be left out and is on screen.
-    Source grab_source() {
-        const xcb_window_t excluded = static_cast<xcb_window_t>(capture_excluded_window());
+    Source grab_source(xcb_window_t excluded) {
+        covered_.reset();
         if (excluded == 0) return root_source();
         prepare_rebuild();
-        if (rebuild_ && is_viewable(excluded)) return {rebuild_->compose(excluded), 0, 0};
+        if (!rebuild_) return root_source();
+        covered_ = viewable_outline(excluded);
+        if (covered_) return {rebuild_->compose(excluded), 0, 0};
         return root_source();
     }
 
@@ -119,10 +131,16 @@ private:
                 static_cast<std::int16_t>(rect_.y)};
     }
 
-    bool is_viewable(xcb_window_t window) {
-        XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-            connection_, xcb_get_window_attributes(connection_, window), nullptr));
-        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    // Where the window lies on the screen, border included; nothing unless it is viewable.
+    std::optional<DesktopRect> viewable_outline(xcb_window_t window) {
+        auto attributes_cookie = xcb_get_window_attributes(connection_, window);
+        auto geometry_cookie = xcb_get_geometry(connection_, window);
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection_, attributes_cookie, nullptr));
+        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, geometry_cookie, nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !geometry) return std::nullopt;
+        return DesktopRect{geometry->x, geometry->y, std::uint32_t{geometry->width} + 2u * geometry->border_width,
+                           std::uint32_t{geometry->height} + 2u * geometry->border_width};
     }
 
     std::uint8_t* read(xcb_drawable_t drawable, std::int16_t x, std::int16_t y) {
@@ -140,10 +158,13 @@ private:
         return plain_.data();
     }
 
-    // Requests without replies report their errors as events; a window that vanished during a
-    // rebuild leaves some. Nothing else arrives on this connection.
-    void drain_errors() {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) std::free(event);
+    // The change watch's events, and errors of requests without replies (a window that vanished
+    // during a rebuild leaves some). Nothing else arrives on this connection.
+    void take_events(xcb_window_t excluded) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if (watch_) watch_->take(*event, excluded, covered_);
+            std::free(event);
+        }
     }
 
     XcbDisplay display_;  // first: outlives the server-side objects below
@@ -153,6 +174,12 @@ private:
     std::vector<std::uint8_t> plain_;
     std::unique_ptr<WindowRebuild> rebuild_;
     bool rebuild_failed_ = false;
+    std::unique_ptr<ChangeWatch> watch_;  // null without DAMAGE: every grab is read afresh
+    std::optional<DesktopRect> covered_;   // the left-out window's outline in the last rebuild
+    // The last fresh grab, returned again while nothing it shows has changed.
+    std::optional<std::span<const std::uint8_t>> last_;
+    CursorImage last_cursor_;
+    xcb_window_t last_excluded_ = 0;
 };
 
 }  // namespace

@@ -6,8 +6,28 @@
 
 namespace tarvo::platform::x11 {
 
-xcb_xfixes_get_cursor_image_cookie_t request_cursor(xcb_connection_t* connection) {
-    return xcb_xfixes_get_cursor_image(connection);
+CursorImage read_cursor(xcb_connection_t* connection) {
+    return CursorImage(xcb_xfixes_get_cursor_image_reply(connection, xcb_xfixes_get_cursor_image(connection), nullptr));
+}
+
+namespace {
+
+bool touches(const xcb_xfixes_get_cursor_image_reply_t* cursor, const DesktopRect& rect) {
+    if (!cursor) return false;
+    const std::int64_t left = std::int64_t{cursor->x} - cursor->xhot;
+    const std::int64_t top = std::int64_t{cursor->y} - cursor->yhot;
+    return left < std::int64_t{rect.x} + rect.width && left + cursor->width > rect.x &&
+           top < std::int64_t{rect.y} + rect.height && top + cursor->height > rect.y;
+}
+
+}  // namespace
+
+bool cursor_differs(const xcb_xfixes_get_cursor_image_reply_t* a, const xcb_xfixes_get_cursor_image_reply_t* b,
+                    const DesktopRect& rect) {
+    if (!touches(a, rect) && !touches(b, rect)) return false;
+    if (!a || !b) return true;
+    return a->cursor_serial != b->cursor_serial || a->x != b->x || a->y != b->y || a->xhot != b->xhot ||
+           a->yhot != b->yhot || a->width != b->width || a->height != b->height;
 }
 
 void blend_premultiplied(std::uint32_t source, std::uint8_t* pixel) {
@@ -20,13 +40,10 @@ void blend_premultiplied(std::uint32_t source, std::uint8_t* pixel) {
     }
 }
 
-void draw_cursor(xcb_connection_t* connection, xcb_xfixes_get_cursor_image_cookie_t cookie,
-                 const DesktopRect& rect, std::uint8_t* pixels) {
-    XcbReply<xcb_xfixes_get_cursor_image_reply_t> cursor(
-        xcb_xfixes_get_cursor_image_reply(connection, cookie, nullptr));
+void draw_cursor(const xcb_xfixes_get_cursor_image_reply_t* cursor, const DesktopRect& rect, std::uint8_t* pixels) {
     if (!cursor) return;
-    const std::uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(cursor.get());
-    if (xcb_xfixes_get_cursor_image_cursor_image_length(cursor.get()) < cursor->width * cursor->height)
+    const std::uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(cursor);
+    if (xcb_xfixes_get_cursor_image_cursor_image_length(cursor) < cursor->width * cursor->height)
         return;
 
     // The cursor's top-left corner relative to the grab, in 64-bit so no position overflows.

@@ -32,13 +32,6 @@ bool versions_suffice(xcb_connection_t* connection) {
            xfixes->major_version >= 2;
 }
 
-xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
-    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-        nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 bool has_alpha(const xcb_render_query_pict_formats_reply_t* formats, xcb_render_pictformat_t id) {
     for (auto it = xcb_render_query_pict_formats_formats_iterator(formats); it.rem > 0;
          xcb_render_pictforminfo_next(&it))
@@ -58,7 +51,7 @@ std::unique_ptr<WindowRebuild> WindowRebuild::create(xcb_connection_t* connectio
         xcb_request_check(connection, xcb_composite_redirect_subwindows_checked(
                                           connection, screen->root, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
     if (error) return nullptr;
-    xcb_atom_t root_pixmap_atom = intern(connection, "_XROOTPMAP_ID");
+    xcb_atom_t root_pixmap_atom = intern_atom(connection, "_XROOTPMAP_ID");
     return std::unique_ptr<WindowRebuild>(
         new WindowRebuild(connection, screen, rect, std::move(formats), root_pixmap_atom));
 }

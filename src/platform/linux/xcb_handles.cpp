@@ -1,5 +1,7 @@
 #include "platform/linux/xcb_handles.hpp"
 
+#include <cstring>
+
 namespace tarvo::platform::x11 {
 
 XcbDisplay connect_default_display() {
@@ -11,6 +13,13 @@ XcbDisplay connect_default_display() {
     for (int i = 0; i < screen_number && it.rem > 0; ++i) xcb_screen_next(&it);
     if (it.rem == 0) return {};
     return XcbDisplay{std::move(connection), it.data};
+}
+
+xcb_atom_t intern_atom(xcb_connection_t* connection, const char* name) {
+    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 }  // namespace tarvo::platform::x11

@@ -30,4 +30,7 @@ struct XcbDisplay {
 };
 XcbDisplay connect_default_display();
 
+// XCB_ATOM_NONE when the server does not answer.
+xcb_atom_t intern_atom(xcb_connection_t* connection, const char* name);
+
 }  // namespace tarvo::platform::x11

@@ -1,0 +1,141 @@
+#include "platform/linux/x11_change_watch.hpp"
+
+#include <xcb/xfixes.h>
+
+#include "platform/linux/xcb_handles.hpp"
+
+namespace tarvo::platform::x11 {
+namespace {
+
+bool overlaps(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height, const DesktopRect& rect) {
+    return x < std::int64_t{rect.x} + rect.width && x + width > rect.x && y < std::int64_t{rect.y} + rect.height &&
+           y + height > rect.y;
+}
+
+bool inside(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height, const DesktopRect& rect) {
+    return x >= rect.x && y >= rect.y && x + width <= std::int64_t{rect.x} + rect.width &&
+           y + height <= std::int64_t{rect.y} + rect.height;
+}
+
+}  // namespace
+
+std::unique_ptr<ChangeWatch> ChangeWatch::create(xcb_connection_t* connection, const xcb_screen_t* screen,
+                                                 const DesktopRect& rect) {
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(connection, &xcb_damage_id);
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (!damage || !damage->present || !xfixes || !xfixes->present) return nullptr;
+    XcbReply<xcb_damage_query_version_reply_t> version(
+        xcb_damage_query_version_reply(connection, xcb_damage_query_version(connection, 1, 1), nullptr));
+    if (!version || (version->major_version == 1 && version->minor_version < 1)) return nullptr;
+    const xcb_atom_t wallpaper = intern_atom(connection, "_XROOTPMAP_ID");
+    return std::unique_ptr<ChangeWatch>(
+        new ChangeWatch(connection, screen, rect, damage->first_event, xfixes->first_event, wallpaper));
+}
+
+ChangeWatch::ChangeWatch(xcb_connection_t* connection, const xcb_screen_t* screen, const DesktopRect& rect,
+                         std::uint8_t damage_event, std::uint8_t xfixes_event, xcb_atom_t wallpaper_atom)
+    : connection_(connection),
+      root_(screen->root),
+      rect_(rect),
+      damage_event_(damage_event),
+      xfixes_event_(xfixes_event),
+      wallpaper_atom_(wallpaper_atom) {
+    // Events first, then the children: a window made in between is met twice, never missed.
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_xfixes_select_cursor_input(connection_, root_, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+    root_damage_ = xcb_generate_id(connection_);
+    xcb_damage_create(connection_, root_damage_, root_, XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
+    watch_wallpaper();
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    if (!tree) return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) watch(children[i]);
+}
+
+ChangeWatch::~ChangeWatch() {
+    for (const auto& [window, damage] : children_) xcb_damage_destroy(connection_, damage);
+    if (wallpaper_damage_) xcb_damage_destroy(connection_, wallpaper_damage_);
+    xcb_damage_destroy(connection_, root_damage_);
+    const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &none);
+    xcb_xfixes_select_cursor_input(connection_, root_, 0);
+    xcb_flush(connection_);
+}
+
+void ChangeWatch::watch(xcb_window_t window) {
+    if (children_.contains(window)) return;
+    const xcb_damage_damage_t damage = xcb_generate_id(connection_);
+    // An input-only or vanished window refuses it: an error on the connection, nothing more.
+    xcb_damage_create(connection_, damage, window, XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
+    children_.emplace(window, damage);
+}
+
+void ChangeWatch::watch_wallpaper() {
+    if (wallpaper_damage_) xcb_damage_destroy(connection_, wallpaper_damage_);
+    wallpaper_damage_ = 0;
+    if (wallpaper_atom_ == XCB_ATOM_NONE) return;
+    XcbReply<xcb_get_property_reply_t> property(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, root_, wallpaper_atom_, XCB_ATOM_PIXMAP, 0, 1), nullptr));
+    if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) != 4) return;
+    wallpaper_damage_ = xcb_generate_id(connection_);
+    xcb_damage_create(connection_, wallpaper_damage_, *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(property.get())),
+                      XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
+}
+
+void ChangeWatch::take(const xcb_generic_event_t& event, xcb_window_t left_out,
+                       const std::optional<DesktopRect>& covered) {
+    const std::uint8_t type = event.response_type & 0x7F;
+    if (type == 0) return;  // an error
+    if (type == damage_event_ + XCB_DAMAGE_NOTIFY) {
+        take_damage(reinterpret_cast<const xcb_damage_notify_event_t&>(event), left_out, covered);
+    } else if (type == xfixes_event_ + XCB_XFIXES_CURSOR_NOTIFY) {
+        changed_ = true;
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+        if (reinterpret_cast<const xcb_property_notify_event_t&>(event).atom != wallpaper_atom_) return;
+        watch_wallpaper();
+        changed_ = true;
+    } else if (type == XCB_CREATE_NOTIFY) {
+        const auto& created = reinterpret_cast<const xcb_create_notify_event_t&>(event);
+        if (created.parent == root_) watch(created.window);
+        changed_ = true;
+    } else if (type == XCB_REPARENT_NOTIFY) {
+        const auto& reparented = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+        if (reparented.parent == root_) {
+            watch(reparented.window);
+        } else if (auto it = children_.find(reparented.window); it != children_.end()) {
+            // Its new ancestor among the root's children reports its drawing from now on.
+            xcb_damage_destroy(connection_, it->second);
+            children_.erase(it);
+        }
+        changed_ = true;
+    } else if (type == XCB_DESTROY_NOTIFY) {
+        children_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
+        changed_ = true;
+    } else if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY ||
+               type == XCB_GRAVITY_NOTIFY || type == XCB_CIRCULATE_NOTIFY) {
+        changed_ = true;
+    }
+}
+
+void ChangeWatch::take_damage(const xcb_damage_notify_event_t& event, xcb_window_t left_out,
+                              const std::optional<DesktopRect>& covered) {
+    if (left_out != 0 && event.drawable == left_out) return;
+    // A window's geometry here is its position on the screen, so its area lands in root coordinates.
+    const std::int64_t x = std::int64_t{event.area.x} + event.geometry.x;
+    const std::int64_t y = std::int64_t{event.area.y} + event.geometry.y;
+    if (!overlaps(x, y, event.area.width, event.area.height, rect_)) return;
+    // What the server paints from the left-out window onto the screen; the rebuild does not read
+    // the screen there, and the windows it reads report on their own.
+    if (event.drawable == root_ && covered && inside(x, y, event.area.width, event.area.height, *covered)) return;
+    changed_ = true;
+}
+
+void ChangeWatch::rearm() {
+    xcb_damage_subtract(connection_, root_damage_, XCB_NONE, XCB_NONE);
+    if (wallpaper_damage_) xcb_damage_subtract(connection_, wallpaper_damage_, XCB_NONE, XCB_NONE);
+    for (const auto& [window, damage] : children_) xcb_damage_subtract(connection_, damage, XCB_NONE, XCB_NONE);
+    changed_ = false;
+}
+
+}  // namespace tarvo::platform::x11
