@@ -31,6 +31,7 @@ public:
     CaptureClock::duration grab_cost{};
     int capturers_made = 0;
     int grabs = 0;
+    bool report_repeats = true;
     std::function<void()> after_sleep = [] {};
     std::function<void()> after_grab = [] {};
     std::function<void(const ClientMsg&)> after_send = [](const ClientMsg&) {};
@@ -84,15 +85,19 @@ private:
                 return s.monitor.x == rect_.x && s.monitor.width == rect_.width;
             });
             if (it == world_.screens.end()) return std::nullopt;
+            // Like the real capturer, it knows when a picture is the previous one again.
+            repeated_ = world_.report_repeats && !copy_.empty() && copy_ == it->pixels;
             copy_ = it->pixels;  // like a real grab: a snapshot, valid until the next one
             world_.after_grab();
             return std::span<const std::uint8_t>(copy_);
         }
+        bool last_grab_repeated() const override { return repeated_; }
 
     private:
         FakeWorld& world_;
         platform::DesktopRect rect_;
         Bytes copy_;
+        bool repeated_ = false;
     };
 
     std::vector<MonitorInfo> listed() const {
@@ -240,6 +245,26 @@ TEST(CaptureLoop, AnUnchangedScreenSendsNothingAfterTheFirstFrame) {
     EXPECT_EQ(world.frames().size(), 1u);
     EXPECT_EQ(world.shared.frames_in_flight, 1u);
     EXPECT_GE(world.grabs, 20);  // one grab per 40 ms
+}
+
+TEST(CaptureLoop, RepeatedPicturesStillAnswerKeyframesAndLaterChanges) {
+    FakeWorld world;
+    world.add_monitor("M", 0, 128, 128, true);
+    world.after_send = [&](const ClientMsg&) { --world.shared.frames_in_flight; };
+    // Grabs 1-4 repeat; before grab 5 a key frame is asked for; before grab 8 one block changes.
+    world.after_sleep = [&] {
+        if (world.grabs == 4) world.shared.keyframe_requested = true;
+        if (world.grabs == 7) world.paint(0, 1, 1);
+        if (world.grabs >= 10) world.shared.session_active = false;
+    };
+    world.run();
+
+    auto frames = world.frames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_TRUE(is_whole(frames[0]));
+    EXPECT_TRUE(is_whole(frames[1]));
+    ASSERT_EQ(frames[2].tiles.size(), 1u);
+    EXPECT_EQ((std::array{frames[2].tiles[0].x, frames[2].tiles[0].y}), (std::array{64u, 64u}));
 }
 
 TEST(CaptureLoop, PassesLastAtLeastFortyMilliseconds) {

@@ -75,9 +75,12 @@ private:
         const bool requested = shared_.keyframe_requested.exchange(false);
         const bool force = requested || grab->size() != previous_.size();
         const platform::DesktopRect& rect = capturer_->rect();
-        std::vector<Tile> tiles =
-            encode_changed_tiles(compressors_, *grab, previous_, rect.width, rect.height, force);
-        previous_.assign(grab->begin(), grab->end());  // in place while the size stays
+        std::vector<Tile> tiles;
+        // A picture known to equal the previous one has no changed block: neither compare nor copy it.
+        if (force || !capturer_->last_grab_repeated()) {
+            tiles = encode_changed_tiles(compressors_, *grab, previous_, rect.width, rect.height, force);
+            previous_.assign(grab->begin(), grab->end());  // in place while the size stays
+        }
 
         if (!tiles.empty()) {
             ++seq_;

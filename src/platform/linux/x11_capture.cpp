@@ -83,8 +83,11 @@ public:
         CursorImage cursor = read_cursor(connection_);
         take_events(excluded);
         if (last_ && watch_ && !watch_->changed() && excluded == last_excluded_ &&
-            !cursor_differs(cursor.get(), last_cursor_.get(), rect_))
+            !cursor_differs(cursor.get(), last_cursor_.get(), rect_)) {
+            repeated_ = true;
             return last_;
+        }
+        repeated_ = false;
         last_.reset();
         if (watch_) watch_->rearm();
         auto [source, x, y] = grab_source(excluded);
@@ -98,6 +101,8 @@ public:
         last_ = std::span<const std::uint8_t>(pixels, std::size_t{rect_.width} * rect_.height * 4);
         return last_;
     }
+
+    bool last_grab_repeated() const override { return repeated_; }
 
     bool usable() const { return shm_ || !plain_.empty(); }
 
@@ -178,6 +183,7 @@ private:
     std::optional<DesktopRect> covered_;   // the left-out window's outline in the last rebuild
     // The last fresh grab, returned again while nothing it shows has changed.
     std::optional<std::span<const std::uint8_t>> last_;
+    bool repeated_ = false;  // the last grab handed back last_ unchanged
     CursorImage last_cursor_;
     xcb_window_t last_excluded_ = 0;
 };
