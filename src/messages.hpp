@@ -49,6 +49,23 @@ struct Shape {
     bool operator==(const Shape&) const = default;  // floats compare by value; tests of NaN compare bytes
 };
 
+// A file transfer travels the same way in both directions.
+struct FileStart {
+    std::uint64_t id = 0;
+    std::string name;
+    std::uint64_t size = 0;
+    bool operator==(const FileStart&) const = default;
+};
+struct FileChunk {
+    std::uint64_t id = 0;
+    Bytes data;
+    bool operator==(const FileChunk&) const = default;
+};
+struct FileEnd {
+    std::uint64_t id = 0;
+    bool operator==(const FileEnd&) const = default;
+};
+
 // From the client to the technician.
 struct ClientMsg {
     struct Hello {
@@ -82,21 +99,9 @@ struct ClientMsg {
         std::string text;
         bool operator==(const Clipboard&) const = default;
     };
-    struct FileStart {
-        std::uint64_t id = 0;
-        std::string name;
-        std::uint64_t size = 0;
-        bool operator==(const FileStart&) const = default;
-    };
-    struct FileChunk {
-        std::uint64_t id = 0;
-        Bytes data;
-        bool operator==(const FileChunk&) const = default;
-    };
-    struct FileEnd {
-        std::uint64_t id = 0;
-        bool operator==(const FileEnd&) const = default;
-    };
+    using FileStart = tarvo::FileStart;
+    using FileChunk = tarvo::FileChunk;
+    using FileEnd = tarvo::FileEnd;
     struct Info {
         std::string text;
         bool operator==(const Info&) const = default;
@@ -163,21 +168,9 @@ struct TechMsg {
         std::string text;
         bool operator==(const Clipboard&) const = default;
     };
-    struct FileStart {
-        std::uint64_t id = 0;
-        std::string name;
-        std::uint64_t size = 0;
-        bool operator==(const FileStart&) const = default;
-    };
-    struct FileChunk {
-        std::uint64_t id = 0;
-        Bytes data;
-        bool operator==(const FileChunk&) const = default;
-    };
-    struct FileEnd {
-        std::uint64_t id = 0;
-        bool operator==(const FileEnd&) const = default;
-    };
+    using FileStart = tarvo::FileStart;
+    using FileChunk = tarvo::FileChunk;
+    using FileEnd = tarvo::FileEnd;
 
     using Variant = std::variant<RequestSession, EndSession, FrameAck, SelectMonitor, RequestKeyframe, MouseMove,
                                  MouseButton, MouseWheel, Key, Text, Draw, ClearDrawings, Clipboard, FileStart,
