@@ -25,20 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::PixelRect;
 
-// What a window manager does for the close box.
-void request_close(const std::string& display, unsigned long window) {
-    Display* d = XOpenDisplay(display.c_str());
-    if (d == nullptr) return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, window, False, NoEventMask, &event);
-    XCloseDisplay(d);
-}
 
 struct RecordedActions {
     std::atomic<int> end_calls{0};
@@ -84,7 +70,7 @@ protected:
             EXPECT_TRUE(window.has_value());
             if (window) {
                 drive(*window);
-                request_close(display(), window->id);
+                test::request_close(display(), window->id);
                 EXPECT_TRUE(test::wait_until([&] { return closed.load(); }, 10s));
             }
             // Whatever went wrong, the window's loop must end for the test to end.

@@ -55,21 +55,6 @@ std::vector<std::uint8_t> quadrant_image(std::uint32_t w, std::uint32_t h) {
     return rgba;
 }
 
-// Asks the window to close as a window manager would.
-void close_window(const std::string& display, unsigned long window) {
-    Display* x = XOpenDisplay(display.c_str());
-    if (!x) return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, window, False, NoEventMask, &event);
-    XFlush(x);
-    XCloseDisplay(x);
-}
 
 // Drops `file` on the window at root position (x, y) the way a file manager does (XDND version 5).
 bool drop_file(const std::string& display, unsigned long target, int x, int y, const fs::path& file) {
@@ -271,7 +256,7 @@ TEST_F(TechWindowXvfb, OpensListsClientsShowsTheScreenAndForwardsInput) {
                 },
                 10s);
         }
-        close_window(display, window->id);
+        test::request_close(display, window->id);
     });
     run_tech_window("Ana", state, 17070);
     driver.join();
@@ -341,7 +326,7 @@ TEST_F(TechWindowXvfb, FileChosenInTheDialogReachesTheClient) {
                 20s);
             screenshot("4_file_sent");
         }
-        close_window(display, window->id);
+        test::request_close(display, window->id);
     });
     run_tech_window("Ana", state, 17070);
     driver.join();
@@ -392,7 +377,7 @@ TEST_F(TechWindowXvfb, FileDroppedOnTheScreenReachesTheClient) {
                 return !messages.empty() && std::holds_alternative<TechMsg::FileEnd>(messages.back().value);
             },
             10s);
-        close_window(display, window->id);
+        test::request_close(display, window->id);
     });
     run_tech_window("Ana", state, 17070);
     driver.join();
@@ -438,7 +423,7 @@ TEST_F(TechWindowXvfb, PenStrokeIsDrawnAndSent) {
             test::grab_screen(display),
             {screen->x + screen->width / 2, screen->y, screen->width / 2, screen->height / 2}, {235, 40, 40},
             40);
-        close_window(display, window->id);
+        test::request_close(display, window->id);
     });
     run_tech_window("Ana", state, 17070);
     driver.join();
