@@ -65,8 +65,9 @@ std::optional<GuiKey> keypad_key(int index, bool num_lock) {
     }
     // 0 Insert, 1 End, 2 Down, 3 Page Down, 4 Left, 5 none, 6 Right, 7 Home, 8 Up, 9 Page Up, . Delete
     constexpr std::optional<GuiKey> navigation[] = {
-        GuiKey::Insert, GuiKey::End,   GuiKey::ArrowDown, GuiKey::PageDown, GuiKey::ArrowLeft, std::nullopt,
-        GuiKey::ArrowRight, GuiKey::Home, GuiKey::ArrowUp, GuiKey::PageUp,   GuiKey::Delete,
+        GuiKey::Insert,    GuiKey::End,    GuiKey::ArrowDown,  GuiKey::PageDown,
+        GuiKey::ArrowLeft, std::nullopt,   GuiKey::ArrowRight, GuiKey::Home,
+        GuiKey::ArrowUp,   GuiKey::PageUp, GuiKey::Delete,
     };
     return navigation[index];
 }

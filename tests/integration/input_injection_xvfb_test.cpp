@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +86,17 @@ protected:
         return keys;
     }
 
+    // Taps each virtual key; the keys must arrive with the given keysym names, in order.
+    static void expect_keys_arrive(std::span<const std::pair<std::uint16_t, const char*>> keys) {
+        for (const auto& [vk, name] : keys) {
+            inject_key(vk, true);
+            inject_key(vk, false);
+        }
+        std::vector<std::string> want;
+        for (const auto& key : keys) want.emplace_back(key.second);
+        EXPECT_EQ(keys_pressed(want.size()), want);
+    }
+
     static test::Xvfb* xvfb_;
     static test::XTestWindow* window_;
     static Display* probe_;
@@ -129,16 +141,10 @@ TEST_F(InputInjectionXvfb, WheelUnitsBecomeClicksOnBothAxes) {
 
 TEST_F(InputInjectionXvfb, VirtualKeysArriveAsTheirKeys) {
     const std::pair<std::uint16_t, const char*> keys[] = {
-        {0x41, "a"}, {0x25, "Left"}, {0xBA, "semicolon"}, {0x0D, "Return"}, {0x70, "F1"}, {0x39, "9"},
-        {0xBB, "equal"},
+        {0x41, "a"},  {0x25, "Left"}, {0xBA, "semicolon"}, {0x0D, "Return"},
+        {0x70, "F1"}, {0x39, "9"},    {0xBB, "equal"},
     };
-    for (const auto& [vk, name] : keys) {
-        inject_key(vk, true);
-        inject_key(vk, false);
-    }
-    std::vector<std::string> want;
-    for (const auto& key : keys) want.emplace_back(key.second);
-    EXPECT_EQ(keys_pressed(want.size()), want);
+    expect_keys_arrive(keys);
 }
 
 TEST_F(InputInjectionXvfb, ShiftHeldByTheTechnicianShiftsTheLetter) {
@@ -248,13 +254,7 @@ TEST_F(InputInjectionXvfb, VirtualKeysFollowTheDesktopsLayout) {
     const std::pair<std::uint16_t, const char*> keys[] = {
         {0xBB, "plus"}, {0xBD, "minus"}, {0xBC, "comma"}, {0x5A, "z"}, {0x59, "y"},
     };
-    for (const auto& [vk, name] : keys) {
-        inject_key(vk, true);
-        inject_key(vk, false);
-    }
-    std::vector<std::string> want;
-    for (const auto& key : keys) want.emplace_back(key.second);
-    EXPECT_EQ(keys_pressed(want.size()), want);
+    expect_keys_arrive(keys);
     EXPECT_EQ(xvfb_->run("setxkbmap us"), 0);
 }
 

@@ -486,7 +486,9 @@ struct Chord {
 std::vector<Chord> chords() {
     const std::uint16_t shift = vk::shift, ctrl = vk::control, alt = vk::menu;
     const auto letter = [](char c) { return static_cast<std::uint16_t>(vk::letter_a + (c - 'a')); };
-    const auto all = [](Messages m) { return std::map<std::string, Messages>{{"us", m}, {"fr", m}, {"de", m}}; };
+    const auto all = [](Messages m) {
+        return std::map<std::string, Messages>{{"us", m}, {"fr", m}, {"de", m}};
+    };
     const Messages ctrl_c = {key(ctrl, true), key(letter('c'), true), key(letter('c'), false),
                              key(letter('c'), false), key(ctrl, false)};
     return {
@@ -494,12 +496,20 @@ std::vector<Chord> chords() {
         {"Ctrl+Z by the layout's Z", {"down ctrl", "key z", "up ctrl"}, all(around(ctrl, tap(letter('z'))))},
         {"Ctrl+Y by the layout's Y", {"down ctrl", "key y", "up ctrl"}, all(around(ctrl, tap(letter('y'))))},
         {"Ctrl+C is the copy command", {"down ctrl", "key c", "up ctrl"}, all(ctrl_c)},
-        {"Shift+Insert is its own key", {"down shift", "key Insert", "up shift"}, all(around(shift, tap(vk::insert)))},
-        {"Shift+Delete is its own key", {"down shift", "key Delete", "up shift"}, all(around(shift, tap(vk::del)))},
-        {"Ctrl+Insert is its own key", {"down ctrl", "key Insert", "up ctrl"}, all(around(ctrl, tap(vk::insert)))},
+        {"Shift+Insert is its own key",
+         {"down shift", "key Insert", "up shift"},
+         all(around(shift, tap(vk::insert)))},
+        {"Shift+Delete is its own key",
+         {"down shift", "key Delete", "up shift"},
+         all(around(shift, tap(vk::del)))},
+        {"Ctrl+Insert is its own key",
+         {"down ctrl", "key Insert", "up ctrl"},
+         all(around(ctrl, tap(vk::insert)))},
         {"Alt+F reaches the client", {"down alt", "key f", "up alt"}, all(around(alt, tap(letter('f'))))},
         {"a plain letter is text", {"key q"}, all({text("q")})},
-        {"Ctrl+comma by the layout's comma", {"down ctrl", "key comma", "up ctrl"}, all(around(ctrl, tap(vk::oem_comma)))},
+        {"Ctrl+comma by the layout's comma",
+         {"down ctrl", "key comma", "up ctrl"},
+         all(around(ctrl, tap(vk::oem_comma)))},
         {"Ctrl+semicolon",
          {"down ctrl", "key semicolon", "up ctrl"},
          {{"us", around(ctrl, tap(vk::oem_1))}, {"fr", around(ctrl, tap(vk::oem_1))}}},
@@ -508,11 +518,15 @@ std::vector<Chord> chords() {
          {{"us", around(ctrl, tap(vk::oem_minus))},
           {"fr", around(ctrl, tap(vk::digit_0 + 6))},
           {"de", around(ctrl, tap(vk::oem_minus))}}},
-        {"Ctrl+plus on its own key", {"down ctrl", "key plus", "up ctrl"}, {{"de", around(ctrl, tap(vk::oem_plus))}}},
+        {"Ctrl+plus on its own key",
+         {"down ctrl", "key plus", "up ctrl"},
+         {{"de", around(ctrl, tap(vk::oem_plus))}}},
         {"Ctrl+a layout's own letter sends no key",
          {"down ctrl", "key ugrave", "up ctrl"},
          {{"fr", {key(ctrl, true), key(ctrl, false)}}}},
-        {"Ctrl+ö sends no key", {"down ctrl", "key odiaeresis", "up ctrl"}, {{"de", {key(ctrl, true), key(ctrl, false)}}}},
+        {"Ctrl+ö sends no key",
+         {"down ctrl", "key odiaeresis", "up ctrl"},
+         {{"de", {key(ctrl, true), key(ctrl, false)}}}},
         // Keycode 108 is the right Alt key: AltGr on fr and de, where it picks the character only.
         {"right Alt",
          {"down 108", "key q", "up 108"},
@@ -523,7 +537,8 @@ std::vector<Chord> chords() {
          all({key(vk::home, true), key(vk::home, false), key(vk::up, true), key(vk::up, false),
               key(vk::next, true), key(vk::next, false), key(vk::left, true), key(vk::left, false),
               key(vk::insert, true), key(vk::insert, false), key(vk::del, true), key(vk::del, false)})},
-        {"keypad with NumLock on: digits", {"key Num_Lock", "key KP_Home", "key KP_Down", "key Num_Lock"},
+        {"keypad with NumLock on: digits",
+         {"key Num_Lock", "key KP_Home", "key KP_Down", "key Num_Lock"},
          all({text("7"), text("2")})},
     };
 }
@@ -569,7 +584,8 @@ TEST_P(TechWindowLayouts, ChordsReachTheClientAsTheLayoutsKeys) {
                             for (auto& m : drain(1)) {
                                 if (m == marker_up) marked = true;
                                 const auto* k = std::get_if<TechMsg::Key>(&m.value);
-                                if ((k && k->vk != vk::f1 + 8) || std::holds_alternative<TechMsg::Text>(m.value))
+                                if ((k && k->vk != vk::f1 + 8) ||
+                                    std::holds_alternative<TechMsg::Text>(m.value))
                                     got.push_back(std::move(m));
                             }
                             return marked;

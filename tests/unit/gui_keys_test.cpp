@@ -37,15 +37,16 @@ TEST(LayoutKey, LettersAndPunctuationGoByTheLayoutsCharacter) {
 }
 
 TEST(KeypadKey, NavigationWithNumLockOffDigitsWithItOn) {
-    const std::optional<GuiKey> off[] = {GuiKey::Insert,   GuiKey::End,       GuiKey::ArrowDown,
-                                         GuiKey::PageDown, GuiKey::ArrowLeft, std::nullopt,
-                                         GuiKey::ArrowRight, GuiKey::Home,    GuiKey::ArrowUp,
-                                         GuiKey::PageUp,   GuiKey::Delete};
+    const std::optional<GuiKey> off[] = {GuiKey::Insert,     GuiKey::End,       GuiKey::ArrowDown,
+                                         GuiKey::PageDown,   GuiKey::ArrowLeft, std::nullopt,
+                                         GuiKey::ArrowRight, GuiKey::Home,      GuiKey::ArrowUp,
+                                         GuiKey::PageUp,     GuiKey::Delete};
     for (int i = 0; i <= keypad_decimal; ++i) {
         EXPECT_EQ(keypad_key(i, false), off[i]) << i;
-        EXPECT_EQ(keypad_key(i, true), i == keypad_decimal
-                                           ? std::optional(GuiKey::Period)
-                                           : std::optional(static_cast<GuiKey>(static_cast<int>(GuiKey::Num0) + i)))
+        EXPECT_EQ(keypad_key(i, true),
+                  i == keypad_decimal
+                      ? std::optional(GuiKey::Period)
+                      : std::optional(static_cast<GuiKey>(static_cast<int>(GuiKey::Num0) + i)))
             << i;
     }
     EXPECT_EQ(keypad_key(-1, true), std::nullopt);
@@ -62,9 +63,12 @@ TEST(CommandOf, OnlyCtrlCXAndVAreCommands) {
     GuiModifiers ctrl_alt = ctrl;
     ctrl_alt.alt = true;
 
-    EXPECT_TRUE(command_of(GuiKey::C, ctrl) && std::holds_alternative<gui_event::Copy>(*command_of(GuiKey::C, ctrl)));
-    EXPECT_TRUE(command_of(GuiKey::X, ctrl) && std::holds_alternative<gui_event::Cut>(*command_of(GuiKey::X, ctrl)));
-    EXPECT_TRUE(command_of(GuiKey::V, ctrl) && std::holds_alternative<gui_event::Paste>(*command_of(GuiKey::V, ctrl)));
+    EXPECT_TRUE(command_of(GuiKey::C, ctrl) &&
+                std::holds_alternative<gui_event::Copy>(*command_of(GuiKey::C, ctrl)));
+    EXPECT_TRUE(command_of(GuiKey::X, ctrl) &&
+                std::holds_alternative<gui_event::Cut>(*command_of(GuiKey::X, ctrl)));
+    EXPECT_TRUE(command_of(GuiKey::V, ctrl) &&
+                std::holds_alternative<gui_event::Paste>(*command_of(GuiKey::V, ctrl)));
     // Terminals paste with Shift+Insert and file managers delete for good with Shift+Delete.
     EXPECT_FALSE(command_of(GuiKey::Insert, shift));
     EXPECT_FALSE(command_of(GuiKey::Delete, shift));

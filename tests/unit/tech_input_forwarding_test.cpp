@@ -123,15 +123,9 @@ TEST(KeyVk, CharacterKeysGoAsKeysWithCtrlOrAltButNotBoth) {
     };
     const Case cases[] = {
         {GuiKey::F, alt, 0x46},  // a menu accelerator
-        {GuiKey::F, ctrl, 0x46},
-        {GuiKey::F, ctrl_alt, std::nullopt},
-        {GuiKey::F, shift, std::nullopt},
-        {GuiKey::F, {}, std::nullopt},
-        {GuiKey::Num4, alt, 0x34},
-        {GuiKey::Comma, alt, 0xBC},
-        {GuiKey::Space, alt, 0x20},
-        {GuiKey::Colon, ctrl, std::nullopt},
-        {GuiKey::Insert, shift, 0x2D},
+        {GuiKey::F, ctrl, 0x46},       {GuiKey::F, ctrl_alt, std::nullopt}, {GuiKey::F, shift, std::nullopt},
+        {GuiKey::F, {}, std::nullopt}, {GuiKey::Num4, alt, 0x34},           {GuiKey::Comma, alt, 0xBC},
+        {GuiKey::Space, alt, 0x20},    {GuiKey::Colon, ctrl, std::nullopt}, {GuiKey::Insert, shift, 0x2D},
         {GuiKey::Delete, {}, 0x2E},
     };
     for (const Case& c : cases) EXPECT_EQ(key_vk(c.key, c.modifiers), c.expected) << static_cast<int>(c.key);
