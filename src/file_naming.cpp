@@ -155,9 +155,12 @@ std::optional<std::filesystem::path> NameNumbering::claim(const std::filesystem:
                                                           std::string_view name, const Claim& claim) {
     std::filesystem::path path = folder / name;
     switch (claim(path)) {
-        case ClaimOutcome::Claimed: return path;
-        case ClaimOutcome::Failed: return std::nullopt;
-        case ClaimOutcome::Taken: break;
+        case ClaimOutcome::Claimed:
+            return path;
+        case ClaimOutcome::Failed:
+            return std::nullopt;
+        case ClaimOutcome::Taken:
+            break;
     }
     auto remembered = next_number_.find(path);
     const int first = remembered == next_number_.end() ? 1 : remembered->second;
@@ -169,7 +172,8 @@ std::optional<std::filesystem::path> NameNumbering::claim(const std::filesystem:
         if (outcome == ClaimOutcome::Failed) return std::nullopt;
         if (outcome == ClaimOutcome::Taken) continue;
         // The peer chooses the names: the memory is only a hint, dropped when it grows large.
-        if (remembered == next_number_.end() && next_number_.size() >= kMaxRememberedNames) next_number_.clear();
+        if (remembered == next_number_.end() && next_number_.size() >= kMaxRememberedNames)
+            next_number_.clear();
         next_number_.insert_or_assign(std::move(path), n % kMaxNumberedName + 1);
         return candidate;
     }

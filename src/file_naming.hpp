@@ -24,6 +24,10 @@ std::string sanitize_file_name(std::string_view received);
 std::optional<std::filesystem::path> unique_target_path(const std::filesystem::path& folder,
                                                         std::string_view name);
 
+// `name` shortened, where it is too long for the file system, at a character boundary before its
+// extension, with room left for a number.
+std::string fit_file_name_length(std::string_view name);
+
 // `name` itself for n = 0, else "stem (n).ext" with n before the last extension.
 std::string numbered_name(std::string_view name, int n);
 
@@ -48,9 +52,5 @@ public:
 private:
     std::map<std::filesystem::path, int> next_number_;
 };
-
-// `name` shortened, where it is too long for the file system, at a character boundary before its
-// extension, with room left for a number.
-std::string fit_file_name_length(std::string_view name);
 
 }  // namespace tarvo

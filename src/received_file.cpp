@@ -17,10 +17,14 @@ constexpr int kTemporaryNameAttempts = 8;
 
 std::string_view reason_text(ReceiveFailure why) {
     switch (why) {
-        case ReceiveFailure::NoSpace: return "espaço em disco insuficiente";
-        case ReceiveFailure::WriteError: return "erro ao gravar";
-        case ReceiveFailure::NoFreeName: return "nenhum nome livre na pasta";
-        case ReceiveFailure::Interrupted: return "transferência interrompida";
+        case ReceiveFailure::NoSpace:
+            return "espaço em disco insuficiente";
+        case ReceiveFailure::WriteError:
+            return "erro ao gravar";
+        case ReceiveFailure::NoFreeName:
+            return "nenhum nome livre na pasta";
+        case ReceiveFailure::Interrupted:
+            return "transferência interrompida";
     }
     return "erro ao gravar";
 }
@@ -41,9 +45,12 @@ ReceiveDisk real_receive_disk() {
     };
     disk.move = [](const std::filesystem::path& from, const std::filesystem::path& to) {
         switch (platform::move_file_no_replace(from, to)) {
-            case platform::MoveOutcome::Moved: return ClaimOutcome::Claimed;
-            case platform::MoveOutcome::TargetExists: return ClaimOutcome::Taken;
-            case platform::MoveOutcome::Failed: break;
+            case platform::MoveOutcome::Moved:
+                return ClaimOutcome::Claimed;
+            case platform::MoveOutcome::TargetExists:
+                return ClaimOutcome::Taken;
+            case platform::MoveOutcome::Failed:
+                break;
         }
         return ClaimOutcome::Failed;
     };
@@ -130,9 +137,8 @@ std::optional<std::filesystem::path> ReceivedFile::finish(NameNumbering& names) 
         fail(ReceiveFailure::WriteError);
         return std::nullopt;
     }
-    auto final_path = names.claim(folder_, name_, [this](const std::filesystem::path& target) {
-        return disk_.move(temp_, target);
-    });
+    auto final_path = names.claim(
+        folder_, name_, [this](const std::filesystem::path& target) { return disk_.move(temp_, target); });
     if (!final_path) {
         fail(ReceiveFailure::NoFreeName);
         return std::nullopt;

@@ -46,7 +46,8 @@ class ReceivedFile {
 public:
     // Creates a new hidden file in `folder` for the file the peer calls `received_name`; std::nullopt
     // when it cannot be created.
-    static std::optional<ReceivedFile> begin(const std::filesystem::path& folder, std::string_view received_name,
+    static std::optional<ReceivedFile> begin(const std::filesystem::path& folder,
+                                             std::string_view received_name,
                                              ReceiveDisk disk = real_receive_disk());
 
     ReceivedFile(ReceivedFile&&) noexcept;

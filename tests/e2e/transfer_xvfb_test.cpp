@@ -87,16 +87,20 @@ TEST_F(TransferTest, FilesThatDoNotFitAreNotStored) {
         return named;
     };
 
-    ASSERT_NO_FATAL_FAILURE(send_file_from_client(write_file(live_.client_home().root() / "docs" / "contrato.pdf", body)));
+    ASSERT_NO_FATAL_FAILURE(
+        send_file_from_client(write_file(live_.client_home().root() / "docs" / "contrato.pdf", body)));
     ASSERT_NO_FATAL_FAILURE(
         send_file_from_technician(write_file(live_.tech_home().root() / "envios" / "setup.exe", body)));
     // Nothing appears under a name, however long one waits (bounded).
-    EXPECT_FALSE(wait_until([&] { return named_entries(technician_received()) + named_entries(client_received()) > 0; },
-                            5s, 200ms));
+    EXPECT_FALSE(wait_until(
+        [&] { return named_entries(technician_received()) + named_entries(client_received()) > 0; }, 5s,
+        200ms));
     EXPECT_TRUE(std::filesystem::is_empty(technician_received()));
     EXPECT_TRUE(std::filesystem::is_empty(client_received()));
-    if (auto window = live_.client_window()) live_.screenshot(live_.client_display(), "client-not-received", window->rect);
-    if (auto window = live_.technician_window()) live_.screenshot(live_.tech_display(), "tech-not-received", window->rect);
+    if (auto window = live_.client_window())
+        live_.screenshot(live_.client_display(), "client-not-received", window->rect);
+    if (auto window = live_.technician_window())
+        live_.screenshot(live_.tech_display(), "tech-not-received", window->rect);
 }
 
 }  // namespace

@@ -285,8 +285,9 @@ TEST_F(Connection, AFileCutByALostConnectionIsRemovedAndTheUserTold) {
     ASSERT_TRUE(wait_for_status("Recebendo arquivo: setup.exe"));
 
     connection->drop();
-    ASSERT_TRUE(wait_for_status(
-        "Conexão perdida. Tentando novamente... Arquivo não recebido: setup.exe (transferência interrompida)"));
+    ASSERT_TRUE(
+        wait_for_status("Conexão perdida. Tentando novamente... Arquivo não recebido: setup.exe "
+                        "(transferência interrompida)"));
     EXPECT_TRUE(std::filesystem::is_empty(received_files_folder()));
 }
 

@@ -438,7 +438,8 @@ TEST_F(ReceivedFiles, AFileCutByADisconnectIsRemovedAndLogged) {
     {
         Client client(server, "900 000 010");
         ASSERT_TRUE(client.ws.send_client_msg(start(1, "setup.exe", 3'000'000)));
-        for (int i = 0; i < 6; ++i) ASSERT_TRUE(client.ws.send_client_msg(chunk(1, std::string(262'144, 's'))));
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(client.ws.send_client_msg(chunk(1, std::string(262'144, 's'))));
         ASSERT_TRUE(client.ws.send_client_msg(ClientMsg{ClientMsg::Info{"metade enviada"}}));
         ASSERT_TRUE(server.logged("metade enviada"));
         EXPECT_FALSE(fs::exists(folder_ / "setup.exe"));
@@ -455,8 +456,8 @@ TEST_F(ReceivedFiles, ASessionEndDoesNotCutAFileFromTheClient) {
     server.set_status(client.connection, SessionStatus::Requested);
     ASSERT_TRUE(client.ws.send_client_msg(answer(true)));
     ASSERT_TRUE(server.logged("Sessão iniciada com 900 000 011"));
-    for (const ClientMsg& m : {start(2, "fotos.zip"), chunk(2, "antes "), ClientMsg{ClientMsg::SessionEnded{}},
-                               chunk(2, "depois"), end(2)})
+    for (const ClientMsg& m : {start(2, "fotos.zip"), chunk(2, "antes "),
+                               ClientMsg{ClientMsg::SessionEnded{}}, chunk(2, "depois"), end(2)})
         ASSERT_TRUE(client.ws.send_client_msg(m));
     ASSERT_TRUE(server.logged("O cliente encerrou a sessão"));
     ASSERT_TRUE(server.logged("Arquivo salvo em " + (folder_ / "fotos.zip").string()));
@@ -478,7 +479,8 @@ TEST_F(ReceivedFiles, AFullDiskFailsTheTransferInTheLogAndKeepsNoPart) {
     EXPECT_TRUE(server.logged("Arquivo não recebido: contrato.pdf (espaço em disco insuficiente)"));
     server.with_state([&](TechState& s) {
         for (const auto& line : s.log_lines)
-            EXPECT_FALSE(line.starts_with("Arquivo salvo") && line.find("contrato") != std::string::npos) << line;
+            EXPECT_FALSE(line.starts_with("Arquivo salvo") && line.find("contrato") != std::string::npos)
+                << line;
     });
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(folder_), fs::directory_iterator()),
               std::vector<fs::path>{folder_ / "nota.txt"});

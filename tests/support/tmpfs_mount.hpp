@@ -11,7 +11,8 @@
 namespace tarvo::test {
 
 // The start of the message of a test that skips because no tmpfs can be mounted.
-inline constexpr const char* kTmpfsRefused = "a full file system needs a tmpfs, and mounting one is refused here: ";
+inline constexpr const char* kTmpfsRefused =
+    "a full file system needs a tmpfs, and mounting one is refused here: ";
 
 class TmpfsMount {
 public:
@@ -28,4 +29,3 @@ private:
 };
 
 }  // namespace tarvo::test
-

@@ -87,7 +87,8 @@ protected:
     std::optional<fs::path> receive(const std::string& name, const std::string& data = "") {
         auto file = ReceivedFile::begin(folder(), name);
         if (!file) return std::nullopt;
-        if (!file->append({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()})) return std::nullopt;
+        if (!file->append({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()}))
+            return std::nullopt;
         return file->finish(names_);
     }
 

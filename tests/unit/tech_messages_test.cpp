@@ -293,7 +293,8 @@ TEST_F(TechMessages, AFileCutByTheSessionEndIsRemovedAndTheUserTold) {
         {"technician", [&] { handle(TechMsg{TechMsg::EndSession{}}); },
          "Sessão encerrada pelo técnico. Arquivo não recebido: setup.exe (transferência interrompida)"},
         {"connection lost", [&] { end_session(shared_, kConnectionLostText, services_ptr_); },
-         "Conexão perdida. Tentando novamente... Arquivo não recebido: setup.exe (transferência interrompida)"},
+         "Conexão perdida. Tentando novamente... Arquivo não recebido: setup.exe (transferência "
+         "interrompida)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <map>
 
-#include "messages.hpp"
 #include "file_naming.hpp"
+#include "messages.hpp"
 #include "received_file.hpp"
 #include "tech/tech_state.hpp"
 
