@@ -2,7 +2,6 @@
 
 #include <glib.h>
 
-#include <cerrno>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -17,6 +16,7 @@ namespace {
 constexpr std::string_view kFallbackName = "arquivo";
 constexpr std::string_view kForbiddenAscii = "\"*/:<>?\\|";
 constexpr int kMaxNumberedName = 9'999;
+constexpr std::size_t kMaxRememberedNames = 1'024;
 // Linux takes at most 255 bytes per name; room is left for the longest " (9999)".
 constexpr std::size_t kMaxNameBytes = 255 - 7;
 // An extension longer than this is part of what gets shortened.
@@ -134,30 +134,48 @@ std::string sanitize_file_name(std::string_view received) {
     return name.empty() ? std::string(kFallbackName) : std::string(name);
 }
 
-std::optional<std::filesystem::path> unique_target_path(const std::filesystem::path& folder,
-                                                        std::string_view name) {
-    std::filesystem::path path = folder / name;
-    if (!exists_no_follow(path)) return path;
+std::string numbered_name(std::string_view name, int n) {
+    if (n == 0) return std::string(name);
     const std::size_t dot = name.rfind('.');
     const bool has_extension = dot != std::string_view::npos && dot != 0;
     const std::string_view stem = has_extension ? name.substr(0, dot) : name;
     const std::string_view ext = has_extension ? name.substr(dot) : std::string_view();
-    for (int n = 1; n <= kMaxNumberedName; ++n) {
-        path = folder / fmt::format("{} ({}){}", stem, n, ext);
-        if (!exists_no_follow(path)) return path;
-    }
-    return std::nullopt;
+    return fmt::format("{} ({}){}", stem, n, ext);
 }
 
-std::optional<CreatedFile> create_unique_file(const std::filesystem::path& folder,
-                                              std::string_view received_name) {
-    const std::string name = fit_file_name_length(sanitize_file_name(received_name));
-    // Each lost race takes a name that the next search skips, so the names run out before the attempts.
-    for (int attempt = 0; attempt <= kMaxNumberedName + 1; ++attempt) {
-        auto path = unique_target_path(folder, name);
-        if (!path) return std::nullopt;
-        if (auto file = OutputFile::create_new(*path)) return CreatedFile{std::move(*path), std::move(*file)};
-        if (errno != EEXIST) return std::nullopt;
+std::optional<std::filesystem::path> unique_target_path(const std::filesystem::path& folder,
+                                                        std::string_view name) {
+    // The plain rule: no memory, and a path counts as claimed when nothing is there.
+    return NameNumbering().claim(folder, name, [](const std::filesystem::path& path) {
+        return exists_no_follow(path) ? ClaimOutcome::Taken : ClaimOutcome::Claimed;
+    });
+}
+
+std::optional<std::filesystem::path> NameNumbering::claim(const std::filesystem::path& folder,
+                                                          std::string_view name, const Claim& claim) {
+    std::filesystem::path path = folder / name;
+    switch (claim(path)) {
+        case ClaimOutcome::Claimed:
+            return path;
+        case ClaimOutcome::Failed:
+            return std::nullopt;
+        case ClaimOutcome::Taken:
+            break;
+    }
+    auto remembered = next_number_.find(path);
+    const int first = remembered == next_number_.end() ? 1 : remembered->second;
+    // From the remembered number to the last, then the numbers below it: each is tried once.
+    for (int step = 0; step < kMaxNumberedName; ++step) {
+        const int n = (first - 1 + step) % kMaxNumberedName + 1;
+        std::filesystem::path candidate = folder / numbered_name(name, n);
+        const ClaimOutcome outcome = claim(candidate);
+        if (outcome == ClaimOutcome::Failed) return std::nullopt;
+        if (outcome == ClaimOutcome::Taken) continue;
+        // The peer chooses the names: the memory is only a hint, dropped when it grows large.
+        if (remembered == next_number_.end() && next_number_.size() >= kMaxRememberedNames)
+            next_number_.clear();
+        next_number_.insert_or_assign(std::move(path), n % kMaxNumberedName + 1);
+        return candidate;
     }
     return std::nullopt;
 }
