@@ -1,7 +1,5 @@
 #include "file_naming.hpp"
 
-#include <glib.h>
-
 #include <cerrno>
 #include <string_view>
 #include <system_error>
@@ -61,17 +59,34 @@ std::string_view last_file_name(std::string_view received) {
     return parts.back();
 }
 
+// Unicode space, line and paragraph separators (Zs, Zl, Zp) and the C0 white space; the table is
+// fixed by the Unicode standard.
+bool is_white_space(char32_t c) {
+    switch (c) {
+        case U'\t': case U'\n': case U'\r': case U'\f': case U' ': case U'\u00A0': case U'\u1680':
+        case U'\u2028': case U'\u2029': case U'\u202F': case U'\u205F': case U'\u3000':
+            return true;
+        default:
+            return c >= U'\u2000' && c <= U'\u200A';
+    }
+}
+
 // Bytes of the leading and trailing Unicode white space of valid UTF-8 text.
 std::string_view trim_white_space(std::string_view text) {
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    while (begin < end && g_unichar_isspace(g_utf8_get_char(begin))) begin = g_utf8_next_char(begin);
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end) {
+        const Utf8Step step = decode_utf8_at(text, begin);
+        if (!is_white_space(step.code_point)) break;
+        begin += step.length;
+    }
     while (end > begin) {
-        const char* last = g_utf8_find_prev_char(begin, end);
-        if (!last || !g_unichar_isspace(g_utf8_get_char(last))) break;
+        std::size_t last = end - 1;
+        while (last > begin && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) --last;
+        if (!is_white_space(decode_utf8_at(text, last).code_point)) break;
         end = last;
     }
-    return {begin, static_cast<std::size_t>(end - begin)};
+    return text.substr(begin, end - begin);
 }
 
 bool exists_no_follow(const std::filesystem::path& path) {
@@ -122,12 +137,7 @@ std::string replace_forbidden_chars(std::string_view text) {
 
 std::string sanitize_file_name(std::string_view received) {
     // Names arrive as checked UTF-8; anything else gets replacement characters before it is parsed.
-    std::string valid(received);
-    if (!is_valid_utf8(valid)) {
-        gchar* repaired = g_utf8_make_valid(received.data(), static_cast<gssize>(received.size()));
-        valid = repaired;
-        g_free(repaired);
-    }
+    const std::string valid = to_utf8_lossy(received);
     const std::string replaced = replace_forbidden_chars(last_file_name(valid));
     std::string_view name = trim_white_space(replaced);
     while (!name.empty() && name.back() == '.') name.remove_suffix(1);
