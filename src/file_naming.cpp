@@ -135,25 +135,60 @@ std::string replace_forbidden_chars(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Windows opens a device, not a file, for these names in any folder and with any extension: data
+// written there would be lost while the transfer reports success.
+bool is_reserved_device_name(std::string_view name) {
+    std::string_view base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    std::string upper(base);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+        upper == "CONOUT$") {
+        return true;
+    }
+    if (!upper.starts_with("COM") && !upper.starts_with("LPT")) return false;
+    const std::string_view number = std::string_view(upper).substr(3);
+    // A digit, or the superscripts one, two and three.
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+}  // namespace
+
 std::string sanitize_file_name(std::string_view received) {
     // Names arrive as checked UTF-8; anything else gets replacement characters before it is parsed.
     const std::string valid = to_utf8_lossy(received);
     const std::string replaced = replace_forbidden_chars(last_file_name(valid));
     std::string_view name = trim_white_space(replaced);
     while (!name.empty() && name.back() == '.') name.remove_suffix(1);
-    return name.empty() ? std::string(kFallbackName) : std::string(name);
+    if (name.empty()) return std::string(kFallbackName);
+    if (is_reserved_device_name(name)) return "_" + std::string(name);
+    return std::string(name);
 }
+
+namespace {
+
+// Names are UTF-8 on every system; a plain std::string would be read in the ANSI code page on Windows.
+std::filesystem::path utf8_path(std::string_view name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+}  // namespace
 
 std::optional<std::filesystem::path> unique_target_path(const std::filesystem::path& folder,
                                                         std::string_view name) {
-    std::filesystem::path path = folder / name;
+    std::filesystem::path path = folder / utf8_path(name);
     if (!exists_no_follow(path)) return path;
     const std::size_t dot = name.rfind('.');
     const bool has_extension = dot != std::string_view::npos && dot != 0;
     const std::string_view stem = has_extension ? name.substr(0, dot) : name;
     const std::string_view ext = has_extension ? name.substr(dot) : std::string_view();
     for (int n = 1; n <= kMaxNumberedName; ++n) {
-        path = folder / fmt::format("{} ({}){}", stem, n, ext);
+        path = folder / utf8_path(fmt::format("{} ({}){}", stem, n, ext));
         if (!exists_no_follow(path)) return path;
     }
     return std::nullopt;
