@@ -1,13 +1,14 @@
 #include "file_naming.hpp"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "random.hpp"
 #include "received_file.hpp"
+#include "utf8.hpp"
 
 namespace tarvo {
 namespace {
@@ -74,7 +75,7 @@ TEST(SanitizeFileName, KeepsOnlyASafeLastComponent) {
 class ReceivedFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("tarvo-naming-" + std::to_string(::getpid()) + "-" +
+        root_ = fs::temp_directory_path() / ("tarvo-naming-" + std::to_string(random_u64()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(folder());
@@ -112,12 +113,15 @@ TEST_F(ReceivedFolder, NumbersBeforeTheLastExtension) {
     EXPECT_EQ(unique_target_path(folder(), "pasta"), folder() / "pasta (1)");
 }
 
+// Wine cannot make symbolic links, and Windows makes them only with a privilege: Linux checks this.
+#ifndef _WIN32
 TEST_F(ReceivedFolder, DanglingLinkCountsAsTaken) {
     fs::create_symlink(root_ / "elsewhere.txt", folder() / "a.txt");
     EXPECT_EQ(unique_target_path(folder(), "a.txt"), folder() / "a (1).txt");
     EXPECT_EQ(receive("a.txt"), folder() / "a (1).txt");
     EXPECT_FALSE(fs::exists(root_ / "elsewhere.txt"));
 }
+#endif
 
 TEST_F(ReceivedFolder, NoPathWhenEveryNumberedNameIsTaken) {
     touch("f.txt");
@@ -164,9 +168,66 @@ TEST(FitFileNameLength, ShortensLongNamesAtACharacterBoundaryBeforeTheExtension)
     const std::string fitted = fit_file_name_length(accents + ".pdf");
     EXPECT_LE(fitted.size(), 248u);
     EXPECT_EQ(fitted.substr(fitted.size() - 4), ".pdf");
-    EXPECT_TRUE(g_utf8_validate(fitted.data(), static_cast<gssize>(fitted.size()), nullptr));
+    EXPECT_TRUE(is_valid_utf8(fitted));
     // An "extension" that is itself huge is shortened with the rest.
     EXPECT_LE(fit_file_name_length("a." + std::string(400, 'x')).size(), 248u);
+}
+
+TEST(SanitizeFileName, ReservedDeviceNamesBecomeFileNames) {
+    const std::vector<NameCase> cases = {
+        {"CON", "_CON"},
+        {"con.txt", "_con.txt"},
+        {"Nul.tar.gz", "_Nul.tar.gz"},
+        {"AUX .txt", "_AUX .txt"},
+        {"prn", "_prn"},
+        {"COM1", "_COM1"},
+        {"lpt9.log", "_lpt9.log"},
+        {"COM0.bin", "_COM0.bin"},
+        {"COM\xC2\xB9.txt", "_COM\xC2\xB9.txt"},
+        {"conin$", "_conin$"},
+        {"C:\\dir\\CONOUT$.txt", "_CONOUT$.txt"},
+        {"  nul  ", "_nul"},
+        {"CONSOLE.txt", "CONSOLE.txt"},
+        {"COM10", "COM10"},
+        {"xcon", "xcon"},
+        {".con", ".con"},
+        {"LPT", "LPT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.received);
+        EXPECT_EQ(sanitize_file_name(c.received), c.expected);
+    }
+}
+
+TEST_F(ReceivedFolder, ReservedDeviceNamesAreStoredAsFilesInTheFolder) {
+    for (const char* name : {"CON", "nul.txt", "COM1.log", "LPT1"}) {
+        SCOPED_TRACE(name);
+        auto stored = receive(name, "dados");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->parent_path(), folder());
+        EXPECT_TRUE(fs::is_regular_file(*stored));
+        EXPECT_EQ(fs::file_size(*stored), 5u);
+    }
+}
+
+// Windows allows 255 UTF-16 units per name: every name stored stays within them, numbered or not.
+TEST_F(ReceivedFolder, StoredNamesFitWindowsNameLimit) {
+    const std::vector<std::string> characters = {"n", "\xC3\xA7", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    for (const auto& character : characters) {
+        SCOPED_TRACE(character);
+        std::string name;
+        for (int i = 0; i < 300; ++i) name += character;
+        name += ".txt";
+        auto first = receive(name);
+        auto second = receive(name);
+        ASSERT_TRUE(first && second);
+        EXPECT_NE(*first, *second);
+        for (const auto& stored : {*first, *second}) {
+            EXPECT_LE(stored.filename().u16string().size(), 255u);
+            EXPECT_TRUE(fs::is_regular_file(stored));
+            EXPECT_EQ(stored.extension(), ".txt");
+        }
+    }
 }
 
 TEST_F(ReceivedFolder, VeryLongNamesAreStoredShortenedAndNumbered) {
