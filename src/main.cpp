@@ -4,9 +4,11 @@
 
 #include "client/client_shared.hpp"
 #include "options.hpp"
+#include "platform/process_setup.hpp"
 #include "tech/tech_main.hpp"
 
 int main(int argc, char** argv) {
+    tarvo::platform::prepare_process();
     const auto args = tarvo::collect_arguments(argc, argv);
     auto startup =
         tarvo::parse_startup(args, tarvo::current_executable_stem(), std::getenv("TARVO_SERVIDOR"));
