@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "client/incoming_file.hpp"
+#include "client/input/input_queue.hpp"
 #include "client/outgoing_queue.hpp"
 #include "client/overlay/overlay_queue.hpp"
 #include "codec.hpp"
@@ -10,7 +11,7 @@
 
 namespace tarvo::client {
 
-ClientShared::ClientShared() = default;
+ClientShared::ClientShared() : input(std::make_unique<InputQueue>(session_generation)) {}
 ClientShared::~ClientShared() = default;
 
 void set_status(ClientShared& shared, std::string text) {

@@ -5,6 +5,7 @@
 
 #include "client/consent.hpp"
 #include "client/incoming_file.hpp"
+#include "client/input/input_queue.hpp"
 #include "detached_thread.hpp"
 
 namespace tarvo::client {
@@ -49,7 +50,8 @@ void end_session(const ClientSharedPtr& shared, std::string_view text, const Cli
     if (shared->session_active.exchange(false)) {
         ++shared->session_generation;
         send_overlay_cmd(*shared, OverlayCmd{OverlayCmd::Hide{}});
-        services->release_all_input();
+        // Input still queued for this session is dropped; whatever it pressed is let go.
+        shared->input->end_session([&] { services->release_all_input(); });
         std::map<std::uint64_t, std::unique_ptr<IncomingFile>> closing;
         {
             std::lock_guard lock(shared->incoming_files_mutex);
