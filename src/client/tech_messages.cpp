@@ -22,7 +22,8 @@ void take_up_session_request(const ClientSharedPtr& shared, std::string technici
     if (check_consent(shared->server_url).valid) {
         spawn_detached([shared, services] { auto_accept_thread(shared, services); });
     } else {
-        spawn_detached([name = std::move(technician_name), shared, services]() mutable {
+        // Only what the question shows is kept, however long the name that came.
+        spawn_detached([name = shown_technician_name(technician_name), shared, services]() mutable {
             consent_thread(std::move(name), shared, services);
         });
     }
