@@ -47,8 +47,12 @@ bool send_client_msg(ClientShared& shared, const ClientMsg& msg) {
 }
 
 void send_overlay_cmd(ClientShared& shared, OverlayCmd cmd) {
-    std::lock_guard lock(shared.overlay_mutex);
-    if (shared.overlay_tx) shared.overlay_tx->send(std::move(cmd));  // dropped once the overlay is gone
+    std::shared_ptr<OverlaySender> sender;
+    {
+        std::lock_guard lock(shared.overlay_mutex);
+        sender = shared.overlay_tx;
+    }
+    if (sender) sender->send(std::move(cmd));  // dropped once the overlay is gone
 }
 
 }  // namespace tarvo::client
