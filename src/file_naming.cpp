@@ -122,12 +122,7 @@ std::string replace_forbidden_chars(std::string_view text) {
 
 std::string sanitize_file_name(std::string_view received) {
     // Names arrive as checked UTF-8; anything else gets replacement characters before it is parsed.
-    std::string valid(received);
-    if (!is_valid_utf8(valid)) {
-        gchar* repaired = g_utf8_make_valid(received.data(), static_cast<gssize>(received.size()));
-        valid = repaired;
-        g_free(repaired);
-    }
+    const std::string valid = to_utf8_lossy(received);
     const std::string replaced = replace_forbidden_chars(last_file_name(valid));
     std::string_view name = trim_white_space(replaced);
     while (!name.empty() && name.back() == '.') name.remove_suffix(1);

@@ -13,11 +13,7 @@ namespace tarvo {
 namespace {
 
 std::string as_text(std::string_view bytes) {
-    if (is_valid_utf8(bytes)) return std::string(bytes);
-    gchar* repaired = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-    std::string text(repaired);
-    g_free(repaired);
-    return text;
+    return to_utf8_lossy(bytes);
 }
 
 }  // namespace

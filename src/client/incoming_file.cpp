@@ -1,7 +1,6 @@
 #include "client/incoming_file.hpp"
 
 #include <fmt/format.h>
-#include <glib.h>
 
 #include <memory>
 #include <system_error>
@@ -21,12 +20,7 @@ std::filesystem::path received_files_folder() {
 }
 
 std::string file_name_text(const std::filesystem::path& name) {
-    const std::string& bytes = name.native();
-    if (is_valid_utf8(bytes)) return bytes;
-    gchar* repaired = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-    std::string text(repaired);
-    g_free(repaired);
-    return text;
+    return to_utf8_lossy(name.native());
 }
 
 void start_incoming_file(ClientShared& shared, std::uint64_t id, std::string_view name) {
