@@ -3,32 +3,24 @@
 // A stream layer under the client's WebSocket stream that passes every read through a
 // WsFrameGuard: a read that brings the header of a frame over the limit fails, which ends the
 // connection like any other read error.
-// It also bounds the closing exchange: after a Close (the peer's, or ours when we fail the
-// connection) the WebSocket stream waits for the peer to drop TCP, which a stuck peer or relay
-// never does; after kTeardownLimit the link is cut here.
+// Its teardown is bounded as ws_teardown_limit.hpp says.
 
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/compose.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core/stream_traits.hpp>
 #include <boost/beast/core/buffers_prefix.hpp>
 #include <boost/beast/core/role.hpp>
 #include <boost/beast/websocket/error.hpp>
 #include <boost/beast/websocket/teardown.hpp>
 #include <boost/system/error_code.hpp>
-#include <chrono>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <span>
 #include <utility>
 
 #include "client/ws_frame_guard.hpp"
+#include "ws_teardown_limit.hpp"
 
 namespace tarvo::client {
-
-inline constexpr std::chrono::seconds kTeardownLimit{5};
 
 template <class NextLayer>
 class FrameLimitedStream {
@@ -65,15 +57,7 @@ public:
         return next_.async_write_some(buffers, std::forward<Token>(token));
     }
 
-    // Cuts the TCP connection kTeardownLimit from now unless the stream is gone first.
-    void arm_teardown_deadline() {
-        teardown_deadline_.emplace(next_.get_executor(), kTeardownLimit);
-        teardown_deadline_->async_wait([this, alive = std::weak_ptr<int>(alive_)](boost::system::error_code ec) {
-            if (ec || alive.expired()) return;  // the stream is gone
-            boost::system::error_code ignored;
-            boost::beast::get_lowest_layer(next_).close(ignored);
-        });
-    }
+    TeardownDeadline& teardown_deadline() { return deadline_; }
 
 private:
     template <class Buffers>
@@ -89,8 +73,7 @@ private:
 
     NextLayer next_;
     WsFrameGuard guard_;
-    std::optional<boost::asio::steady_timer> teardown_deadline_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    TeardownDeadline deadline_;
 };
 
 // The WebSocket stream closes its layer through these when it tears a connection down.
@@ -104,7 +87,7 @@ void teardown(boost::beast::role_type role, FrameLimitedStream<NextLayer>& strea
 template <class NextLayer, class Handler>
 void async_teardown(boost::beast::role_type role, FrameLimitedStream<NextLayer>& stream, Handler&& handler) {
     using boost::beast::websocket::async_teardown;
-    stream.arm_teardown_deadline();
+    stream.teardown_deadline().arm(stream.next_layer());
     async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
 }
 

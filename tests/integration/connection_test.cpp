@@ -10,13 +10,13 @@
 #include <thread>
 
 #include "client/consent.hpp"
-#include "client/frame_limited_stream.hpp"
 #include "client/session.hpp"
 #include "platform/client_window_wake.hpp"
 #include "support/client_fixture.hpp"
 #include "support/test_certificates.hpp"
 #include "support/wait.hpp"
 #include "support/ws_test_server.hpp"
+#include "ws_teardown_limit.hpp"
 
 namespace tarvo::client {
 namespace {
