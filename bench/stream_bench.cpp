@@ -29,6 +29,7 @@
 #include "support/test_folders.hpp"
 #include "support/wait.hpp"
 #include "support/xvfb.hpp"
+#include "platform/process_setup.hpp"
 
 namespace {
 
@@ -150,6 +151,7 @@ void print(const PhaseFigures& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tarvo::platform::prepare_process();
     double phase_seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
     if (phase_seconds <= 0) phase_seconds = 20.0;
     std::set<long> bench_threads{this_thread_id()};

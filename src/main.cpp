@@ -4,9 +4,11 @@
 #include "client/client_shared.hpp"
 #include "options.hpp"
 #include "platform/process.hpp"
+#include "platform/process_setup.hpp"
 #include "tech/tech_main.hpp"
 
 int main(int argc, char** argv) {
+    tarvo::platform::prepare_process();
     const auto args = tarvo::platform::process_arguments(argc, argv);
     const auto servidor = tarvo::platform::environment_text("TARVO_SERVIDOR");
     auto startup = tarvo::parse_startup(args, tarvo::executable_stem(tarvo::platform::program_path(args)),

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "client/incoming_file.hpp"
+#include "client/input/input_queue.hpp"
 #include "client/outgoing_queue.hpp"
 #include "client/overlay/overlay_queue.hpp"
 #include "codec.hpp"
@@ -10,7 +11,7 @@
 
 namespace tarvo::client {
 
-ClientShared::ClientShared() = default;
+ClientShared::ClientShared() : input(std::make_unique<InputQueue>(session_generation)) {}
 ClientShared::~ClientShared() = default;
 
 void set_status(ClientShared& shared, std::string text) {
@@ -46,8 +47,12 @@ bool send_client_msg(ClientShared& shared, const ClientMsg& msg) {
 }
 
 void send_overlay_cmd(ClientShared& shared, OverlayCmd cmd) {
-    std::lock_guard lock(shared.overlay_mutex);
-    if (shared.overlay_tx) shared.overlay_tx->send(std::move(cmd));  // dropped once the overlay is gone
+    std::shared_ptr<OverlaySender> sender;
+    {
+        std::lock_guard lock(shared.overlay_mutex);
+        sender = shared.overlay_tx;
+    }
+    if (sender) sender->send(std::move(cmd));  // dropped once the overlay is gone
 }
 
 }  // namespace tarvo::client

@@ -19,6 +19,7 @@ namespace tarvo::client {
 class OutgoingQueue;   // bounded queue of 32 encoded messages; client/outgoing_queue.hpp
 class OverlaySender;   // sending end of the unbounded overlay queue; client/overlay_queue.hpp
 struct IncomingFile;   // a file being received; client/incoming_file.hpp
+class InputQueue;     // the technician's input, carried out off the connection; client/input/input_queue.hpp
 
 struct ClientShared {
     ClientShared();  // both defined where IncomingFile is complete
@@ -50,6 +51,9 @@ struct ClientShared {
     std::atomic<bool> session_active{false};
     std::atomic<bool> prompt_open{false};
     std::atomic<bool> keyframe_requested{true};
+
+    // Last: its thread is joined before the fields that its jobs read go away.
+    std::unique_ptr<InputQueue> input;
 };
 
 using ClientSharedPtr = std::shared_ptr<ClientShared>;

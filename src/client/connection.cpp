@@ -43,6 +43,8 @@ using namespace asio::experimental::awaitable_operators;
 constexpr std::uint64_t kMaxMessageBytes = 64 * 1024 * 1024;
 constexpr std::uint64_t kMaxFrameBytes = 16 * 1024 * 1024;
 constexpr std::size_t kWriteBufferBytes = 64 * 1024;
+// A read buffer that once held a huge message is given back rather than kept for the connection's life.
+constexpr std::size_t kKeptReadBuffer = 1 << 20;
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
 constexpr std::string_view kConnectingText = "Conectando ao técnico...";
@@ -120,6 +122,7 @@ asio::awaitable<void> read_messages(Ws& ws, const ClientSharedPtr& shared,
             if (msg) handle_tech_msg(shared, std::move(msg).value(), services);
         }
         buffer.consume(buffer.size());
+        if (buffer.capacity() > kKeptReadBuffer) buffer.shrink_to_fit();
     }
 }
 

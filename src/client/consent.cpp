@@ -140,6 +140,40 @@ std::string technician_ended_text(std::string_view server_url) {
     return std::string(trim_space(fmt::format("Sessão encerrada pelo técnico. {}", sentence)));
 }
 
+namespace {
+
+bool breaks_the_line(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+std::string shown_technician_name(std::string_view name) {
+    std::string shown;
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < name.size(); ++count) {
+        if (count == kShownNameLength - 1) {
+            // One more code point fits exactly; anything beyond it is cut.
+            const std::size_t last = decode_utf8_at(name, pos).length;
+            if (pos + last < name.size()) {
+                shown += "…";
+                return shown;
+            }
+        }
+        const Utf8Step step = decode_utf8_at(name, pos);
+        if (!step.valid) {
+            shown += "\uFFFD";
+        } else if (breaks_the_line(step.code_point)) {
+            shown += ' ';
+        } else {
+            shown.append(name.substr(pos, step.length));
+        }
+        pos += step.length;
+    }
+    return shown;
+}
+
 std::string consent_question(std::string_view technician_name) {
     return fmt::format(
         "{} quer acessar este computador para prestar suporte.\n\n"
@@ -147,7 +181,7 @@ std::string consent_question(std::string_view technician_name) {
         "Ao permitir, novos acessos nas próximas 24 horas não pedirão confirmação. "
         "Para cancelar, clique em \"Encerrar sessão\".\n\n"
         "Permitir o acesso?",
-        technician_name);
+        shown_technician_name(technician_name));
 }
 
 void consent_thread(std::string technician_name, ClientSharedPtr shared, ClientServicesPtr services) {

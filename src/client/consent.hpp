@@ -42,6 +42,12 @@ std::string waiting_status_text(std::string_view server_url);
 // The status after the technician ended the session, with the time that consent still runs.
 std::string technician_ended_text(std::string_view server_url);
 
+// The technician's name as the question shows it: one line of at most kShownNameLength code
+// points. Control characters, line and paragraph separators and bidirectional controls become
+// spaces (they could break the question or reorder its text); a longer name is cut and ends in "…".
+inline constexpr std::size_t kShownNameLength = 64;
+std::string shown_technician_name(std::string_view name);
+
 std::string consent_question(std::string_view technician_name);
 
 inline constexpr std::string_view kConsentCaption = "Tarvo";

@@ -3,6 +3,7 @@
 // A stream layer under the client's WebSocket stream that passes every read through a
 // WsFrameGuard: a read that brings the header of a frame over the limit fails, which ends the
 // connection like any other read error.
+// Its teardown is bounded as ws_teardown_limit.hpp says.
 
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "client/ws_frame_guard.hpp"
+#include "ws_teardown_limit.hpp"
 
 namespace tarvo::client {
 
@@ -55,6 +57,8 @@ public:
         return next_.async_write_some(buffers, std::forward<Token>(token));
     }
 
+    TeardownDeadline& teardown_deadline() { return deadline_; }
+
 private:
     template <class Buffers>
     bool inspect(const Buffers& buffers) {
@@ -69,6 +73,7 @@ private:
 
     NextLayer next_;
     WsFrameGuard guard_;
+    TeardownDeadline deadline_;
 };
 
 // The WebSocket stream closes its layer through these when it tears a connection down.
@@ -82,6 +87,7 @@ void teardown(boost::beast::role_type role, FrameLimitedStream<NextLayer>& strea
 template <class NextLayer, class Handler>
 void async_teardown(boost::beast::role_type role, FrameLimitedStream<NextLayer>& stream, Handler&& handler) {
     using boost::beast::websocket::async_teardown;
+    stream.teardown_deadline().arm(stream.next_layer());
     async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
 }
 

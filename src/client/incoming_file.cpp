@@ -20,8 +20,7 @@ std::filesystem::path received_files_folder() {
 }
 
 std::string file_name_text(const std::filesystem::path& name) {
-    const std::string& bytes = name.native();
-    return to_utf8_lossy(bytes);
+    return to_utf8_lossy(name.native());
 }
 
 std::string drop_unfinished_files(std::map<std::uint64_t, std::unique_ptr<IncomingFile>> files,

@@ -5,17 +5,26 @@
 
 #include "client/consent.hpp"
 #include "client/incoming_file.hpp"
+#include "client/input/input_queue.hpp"
 #include "detached_thread.hpp"
 
 namespace tarvo::client {
 namespace {
 
-// Sends Place for the selected monitor; nothing without monitors.
-void place_overlay(ClientShared& shared, const std::vector<MonitorInfo>& monitors) {
+// The session that `generation` belongs to has not ended (nor been followed by another).
+bool still_current(const ClientShared& shared, std::uint64_t generation) {
+    return shared.session_active.load() && shared.session_generation.load() == generation;
+}
+
+// Sends Place for the selected monitor while the session of `generation` lasts; nothing without
+// monitors. An end whose Hide went out between the check and the Place is caught by the second
+// check, which hides again: after an end the overlay is always hidden.
+void place_overlay(ClientShared& shared, const std::vector<MonitorInfo>& monitors, std::uint64_t generation) {
     const MonitorInfo* monitor = pick_monitor(monitors, shared.selected_monitor.load());
-    if (!monitor) return;
+    if (!monitor || !still_current(shared, generation)) return;
     send_overlay_cmd(shared,
                      OverlayCmd{OverlayCmd::Place{monitor->x, monitor->y, monitor->width, monitor->height}});
+    if (!still_current(shared, generation)) send_overlay_cmd(shared, OverlayCmd{OverlayCmd::Hide{}});
 }
 
 }  // namespace
@@ -36,20 +45,26 @@ void start_session(const ClientSharedPtr& shared, const ClientServicesPtr& servi
         std::lock_guard lock(shared->clipboard_mutex);
         shared->last_clipboard = std::move(current);
     }
-    // An end that overtakes this start has hidden the overlay and set its own text already:
-    // neither is covered up afterwards.
-    auto still_current = [&] { return shared->session_generation.load() == generation; };
-    auto monitors = services->list_monitors();
-    if (still_current()) place_overlay(*shared, monitors);
+    // An end that overtakes this start (even one between the swap and the generation's rise,
+    // which leaves session_active false) has hidden the overlay and set its own text: neither is
+    // covered up afterwards.
+    place_overlay(*shared, services->list_monitors(), generation);
     services->start_capture(shared, generation);
-    if (still_current()) set_status_str(*shared, kSessionActiveText);
+    {
+        // Checked under the status lock: an end sets its text after its swap, so after this one.
+        std::lock_guard lock(shared->status_mutex);
+        if (!still_current(*shared, generation)) return;
+        shared->status = kSessionActiveText;
+    }
+    wake_window();
 }
 
 void end_session(const ClientSharedPtr& shared, std::string_view text, const ClientServicesPtr& services) {
     if (shared->session_active.exchange(false)) {
         ++shared->session_generation;
         send_overlay_cmd(*shared, OverlayCmd{OverlayCmd::Hide{}});
-        services->release_all_input();
+        // Input still queued for this session is dropped; whatever it pressed is let go.
+        shared->input->end_session([&] { services->release_all_input(); });
         std::map<std::uint64_t, std::unique_ptr<IncomingFile>> unfinished;
         {
             std::lock_guard lock(shared->incoming_files_mutex);
@@ -73,7 +88,8 @@ void user_end_session(const ClientSharedPtr& shared, const ClientServicesPtr& se
 }
 
 void place_overlay_on_selected_monitor(const ClientSharedPtr& shared, const ClientServicesPtr& services) {
-    place_overlay(*shared, services->list_monitors());
+    const std::uint64_t generation = shared->session_generation.load();
+    place_overlay(*shared, services->list_monitors(), generation);
 }
 
 void session_ended_thread(ClientSharedPtr shared) {

@@ -1,13 +1,17 @@
 #include "client/tech_messages.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <type_traits>
 #include <utility>
 
 #include "client/consent.hpp"
 #include "client/incoming_file.hpp"
+#include "client/input/input_queue.hpp"
+#include "client/overlay/overlay_state.hpp"
 #include "client/session.hpp"
 #include "detached_thread.hpp"
+#include "utf8.hpp"
 
 namespace tarvo::client {
 namespace {
@@ -18,7 +22,8 @@ void take_up_session_request(const ClientSharedPtr& shared, std::string technici
     if (check_consent(shared->server_url).valid) {
         spawn_detached([shared, services] { auto_accept_thread(shared, services); });
     } else {
-        spawn_detached([name = std::move(technician_name), shared, services]() mutable {
+        // Only what the question shows is kept, however long the name that came.
+        spawn_detached([name = shown_technician_name(technician_name), shared, services]() mutable {
             consent_thread(std::move(name), shared, services);
         });
     }
@@ -40,10 +45,39 @@ void move_pointer(ClientShared& shared, const TechMsg::MouseMove& move, ClientSe
                                monitor->y + std::clamp(move.y, 0, max_y));
 }
 
+// A long text is typed a few characters per step, so that a session's end stops it soon.
+constexpr std::size_t kTextStepCodePoints = 16;
+
+void type_text(std::string_view text, ClientServices& services, InputQueue::Steps& steps) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = begin;
+        for (std::size_t n = 0; n < kTextStepCodePoints && end < text.size(); ++n)
+            end += decode_utf8_at(text, end).length;
+        if (!steps.run([&] { services.inject_text(text.substr(begin, end - begin)); })) return;
+        begin = end;
+    }
+}
+
 // The arms that act only during a session.
 struct SessionArms {
     const ClientSharedPtr& shared;
     const ClientServicesPtr& services;
+    std::uint64_t generation;
+
+    // Carried out by the input queue; the raw pointer stays valid since the queue's thread ends
+    // before the rest of ClientShared.
+    void inject(std::size_t bytes, std::function<void(ClientShared&, ClientServices&, InputQueue::Steps&)> work) {
+        shared->input->post(generation, bytes,
+                            [state = shared.get(), services = services, work = std::move(work)](
+                                InputQueue::Steps& steps) { work(*state, *services, steps); });
+    }
+    template <class Call>
+    void inject_one(Call call) {
+        inject(0, [call = std::move(call)](ClientShared& state, ClientServices& services, InputQueue::Steps& steps) {
+            steps.run([&] { call(state, services); });
+        });
+    }
 
     void operator()(TechMsg::RequestSession&) {}
     void operator()(TechMsg::EndSession&) {
@@ -56,14 +90,26 @@ struct SessionArms {
         place_overlay_on_selected_monitor(shared, services);
     }
     void operator()(TechMsg::RequestKeyframe&) { shared->keyframe_requested = true; }
-    void operator()(TechMsg::MouseMove& move) { move_pointer(*shared, move, *services); }
-    void operator()(TechMsg::MouseButton& button) {
-        services->inject_mouse_button(button.button, button.down);
+    void operator()(TechMsg::MouseMove& move) {
+        inject_one([move](ClientShared& state, ClientServices& s) { move_pointer(state, move, s); });
     }
-    void operator()(TechMsg::MouseWheel& wheel) { services->inject_wheel(wheel.delta, wheel.horizontal); }
-    void operator()(TechMsg::Key& key) { services->inject_key(key.vk, key.down); }
-    void operator()(TechMsg::Text& text) { services->inject_text(text.text); }
+    void operator()(TechMsg::MouseButton& button) {
+        inject_one([button](ClientShared&, ClientServices& s) { s.inject_mouse_button(button.button, button.down); });
+    }
+    void operator()(TechMsg::MouseWheel& wheel) {
+        inject_one([wheel](ClientShared&, ClientServices& s) { s.inject_wheel(wheel.delta, wheel.horizontal); });
+    }
+    void operator()(TechMsg::Key& key) {
+        inject_one([key](ClientShared&, ClientServices& s) { s.inject_key(key.vk, key.down); });
+    }
+    void operator()(TechMsg::Text& text) {
+        const std::size_t bytes = text.text.size();
+        inject(bytes, [typed = std::move(text.text)](ClientShared&, ClientServices& s, InputQueue::Steps& steps) {
+            type_text(typed, s, steps);
+        });
+    }
     void operator()(TechMsg::Draw& draw) {
+        bound_shape_points(draw.shape);  // before it waits in the overlay's queue
         send_overlay_cmd(*shared, OverlayCmd{OverlayCmd::Upsert{std::move(draw.shape)}});
     }
     void operator()(TechMsg::ClearDrawings&) { send_overlay_cmd(*shared, OverlayCmd{OverlayCmd::Clear{}}); }
@@ -82,6 +128,8 @@ struct SessionArms {
 }  // namespace
 
 void handle_tech_msg(const ClientSharedPtr& shared, TechMsg msg, const ClientServicesPtr& services) {
+    // The generation first: an end between the two reads then shows as no session.
+    const std::uint64_t generation = shared->session_generation.load();
     const bool active = shared->session_active.load();
     if (auto* request = std::get_if<TechMsg::RequestSession>(&msg.value)) {
         if (!active) take_up_session_request(shared, std::move(request->name), services);
@@ -91,7 +139,7 @@ void handle_tech_msg(const ClientSharedPtr& shared, TechMsg msg, const ClientSer
         acknowledge_frame(*shared);
         return;
     }
-    if (active) std::visit(SessionArms{shared, services}, msg.value);
+    if (active) std::visit(SessionArms{shared, services, generation}, msg.value);
 }
 
 }  // namespace tarvo::client

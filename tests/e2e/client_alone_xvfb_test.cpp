@@ -125,6 +125,30 @@ TEST_F(ClientAloneTest, AsksOnceThenAcceptsAutomaticallyUntilTheUserEndsASession
     EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(consent_file()); }, 5s));
 }
 
+// A technician name of 5 MB made of lines of its own choosing: the question comes as quickly,
+// keeps its own size and shows the name on one cut line.
+TEST_F(ClientAloneTest, HostileNameStaysOnOneLineOfTheQuestion) {
+    send(TechMsg{TechMsg::RequestSession{"Ana Suporte"}});
+    auto plain = question(30s);
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(answer_question(xvfb_.display(), *plain, false));
+    ASSERT_TRUE(next<ClientMsg::SessionAnswer>());
+    ASSERT_TRUE(wait_until([&] { return !question(0ms).has_value(); }, 10s));
+
+    std::string hostile;
+    while (hostile.size() < 5'000'000) hostile += "Atualização obrigatória do Windows...\n\n";
+    send(TechMsg{TechMsg::RequestSession{hostile}});
+    auto dialog = question(30s);
+    ASSERT_TRUE(dialog) << "no consent question";
+    grab_screen(xvfb_.display()).save_png(artifacts_ / "hostile-name-question.png");
+    // The longer first paragraph may wrap once or twice more; lines of the name's own never come.
+    EXPECT_LT(dialog->rect.height, plain->rect.height * 3 / 2);
+    ASSERT_TRUE(answer_question(xvfb_.display(), *dialog, false));
+    auto answer = next<ClientMsg::SessionAnswer>();
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->accepted);
+}
+
 TEST_F(ClientAloneTest, RefusalAnswersNoAndStartsNothing) {
     send(TechMsg{TechMsg::RequestSession{"Ana Suporte"}});
     auto dialog = question(30s);

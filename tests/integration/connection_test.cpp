@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "support/test_certificates.hpp"
 #include "support/wait.hpp"
 #include "support/ws_test_server.hpp"
+#include "ws_teardown_limit.hpp"
 
 namespace tarvo::client {
 namespace {
@@ -249,6 +251,41 @@ TEST_F(Connection, OversizedMessagesAndFramesEndTheConnection) {
         EXPECT_TRUE(connection->wait_closed(kWait));
     }
     EXPECT_TRUE(wait_for_status(kConnectionLostText, 2));
+}
+
+// A peer or relay that answers nothing and keeps TCP open after a Close, whoever sent it: the
+// client cuts the link itself, ends the session as lost and dials again.
+TEST_F(Connection, CloseExchangeWithAPeerThatKeepsTcpOpenIsBounded) {
+    struct Trigger {
+        const char* label;
+        std::function<void(test::WsTestConnection&)> act;
+    };
+    const Trigger triggers[] = {
+        {"Close from the server", [](test::WsTestConnection& c) { c.close(); }},
+        {"message over 64 MiB",
+         [](test::WsTestConnection& c) { c.send_binary(Bytes(64 * 1024 * 1024 + 1, 0x01), Framing::SmallFrames); }},
+        {"Text with invalid UTF-8", [](test::WsTestConnection& c) { c.send_text("ol\xE1 \xC3\x28"); }},
+    };
+    test::WsTestServer server;
+    server.hold_tcp_open(true);
+    start(server.url());
+    auto held = server.accept(kWait);
+    for (std::size_t i = 0; i < std::size(triggers); ++i) {
+        SCOPED_TRACE(triggers[i].label);
+        ASSERT_TRUE(held);
+        start_session(shared_, services_ptr_);
+        ASSERT_TRUE(shared_->session_active);
+        server.hold_tcp_open(i + 1 < std::size(triggers));
+        triggers[i].act(*held);
+
+        EXPECT_TRUE(held->wait_closed(kTeardownLimit + kWait));  // the client dropped TCP
+        EXPECT_TRUE(wait_for_status(kConnectionLostText, i + 1));
+        EXPECT_FALSE(shared_->session_active);
+        auto next = server.accept(kWait);
+        ASSERT_TRUE(next);
+        if (i + 1 == std::size(triggers)) expect_hello(*next, "123 456 789");
+        held = next;
+    }
 }
 
 TEST_F(Connection, AnswersAndSessionEndTravelOnTheConnection) {

@@ -22,6 +22,7 @@
 #include "tech/client_queue.hpp"
 #include "tech/server/local_server.hpp"
 #include "tech/tech_state.hpp"
+#include "ws_teardown_limit.hpp"
 
 namespace tarvo::tech {
 namespace {
@@ -276,6 +277,19 @@ TEST(TechServer, HostileConnectionsEndWithoutHarm) {
     }
     EXPECT_EQ(next_connection_id.load(), ids_before + 2);  // the web request took no id
     EXPECT_TRUE(is_frame_ack(bystander.sync(1), 1));
+}
+
+// A client that sends Close and then neither reads nor drops TCP: the technician cuts the link
+// itself and lets the client go, instead of waiting for it forever.
+TEST(TechServer, ClientThatClosesButKeepsTcpOpenIsLetGo) {
+    TechServer server;
+    WsTestClient ws(server.port());
+    ASSERT_TRUE(ws.send_client_msg(hello("600 000 008")));
+    ASSERT_TRUE(server.connection_of("600 000 008"));
+    Bytes close_frame = WsTestClient::frame_header(8, 2, true);
+    close_frame.insert(close_frame.end(), {0x03, 0xE8});
+    ASSERT_TRUE(ws.send_raw(close_frame));
+    EXPECT_TRUE(server.eventually([](TechState& s) { return s.clients.empty(); }, kTeardownLimit + 10s));
 }
 
 TEST(TechServer, MonitorsInfoAndClipboard) {

@@ -72,7 +72,30 @@ void FakeClientServices::inject_key(std::uint16_t vk, bool down) {
 }
 
 void FakeClientServices::inject_text(std::string_view text) {
+    {
+        std::unique_lock lock(mutex_);
+        text_waiting_ = holding_text_;
+        changed_.notify_all();
+        if (!changed_.wait_for(lock, std::chrono::seconds(5), [&] { return !holding_text_; })) holding_text_ = false;
+        text_waiting_ = false;
+    }
     record(fmt::format("text {}", text));
+}
+
+void FakeClientServices::hold_text() {
+    std::lock_guard lock(mutex_);
+    holding_text_ = true;
+}
+
+void FakeClientServices::let_go() {
+    std::lock_guard lock(mutex_);
+    holding_text_ = false;
+    changed_.notify_all();
+}
+
+bool FakeClientServices::text_waiting() const {
+    std::lock_guard lock(mutex_);
+    return text_waiting_;
 }
 
 void FakeClientServices::release_all_input() {

@@ -24,6 +24,12 @@ public:
     std::vector<std::string> calls() const;
     void clear_calls();
 
+    // While held, inject_text waits until let_go() (at most 5 s: then it stops holding for good).
+    void hold_text();
+    void let_go();
+    // True while a call of inject_text is waiting.
+    bool text_waiting() const;
+
     // Answers the next question (or the one already waiting).
     void answer(bool yes);
     // Waits until `count` questions have been asked; the texts asked so far.
@@ -53,6 +59,8 @@ private:
     std::vector<std::string> calls_;
     std::vector<std::string> questions_;
     std::deque<bool> answers_;
+    bool holding_text_ = false;
+    bool text_waiting_ = false;
 };
 
 }  // namespace tarvo::test

@@ -10,6 +10,7 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -57,8 +58,8 @@ template <class Next>
 class Connection final : public ConnectionBase, public std::enable_shared_from_this<Connection<Next>> {
 public:
     template <class... Args>
-    Connection(asio::io_context& io, Args&&... args)
-        : io_(io), ws_(std::in_place, std::forward<Args>(args)...) {}
+    Connection(asio::io_context& io, bool hold, Args&&... args)
+        : io_(io), hold_(hold), ws_(std::in_place, std::forward<Args>(args)...) {}
 
     websocket::stream<Next>& ws() { return *ws_; }
 
@@ -83,6 +84,10 @@ public:
 
     asio::awaitable<void> read_loop() {
         auto self = this->shared_from_this();
+        if (hold_) {
+            co_await discard_until_dropped();
+            co_return;
+        }
         beast::flat_buffer buffer;
         for (;;) {
             auto [error, size] = co_await ws_->async_read(buffer, kNoThrow);
@@ -95,6 +100,17 @@ public:
             std::lock_guard lock(mutex_);
             inbox_.push_back(std::move(message));
             changed_.notify_all();
+        }
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+
+    asio::awaitable<void> discard_until_dropped() {
+        std::vector<std::uint8_t> sink(64 * 1024);
+        for (;;) {
+            auto [error, size] = co_await beast::get_lowest_layer(*ws_).async_read_some(asio::buffer(sink), kNoThrow);
+            if (error) break;
         }
         std::lock_guard lock(mutex_);
         closed_ = true;
@@ -151,6 +167,13 @@ public:
             io_,
             [self]() -> asio::awaitable<bool> {
                 if (!self->ws_) co_return false;
+                if (self->hold_) {
+                    // An unmasked Close frame with the status 1000, and nothing after it.
+                    static constexpr std::uint8_t close_frame[] = {0x88, 0x02, 0x03, 0xE8};
+                    auto [error, size] = co_await asio::async_write(beast::get_lowest_layer(*self->ws_),
+                                                                    asio::buffer(close_frame), kNoThrow);
+                    co_return !error;
+                }
                 auto [error] = co_await self->ws_->async_close(websocket::close_code::normal, kNoThrow);
                 co_return !error;
             },
@@ -187,6 +210,7 @@ public:
 
 private:
     asio::io_context& io_;
+    const bool hold_;
     std::optional<websocket::stream<Next>> ws_;
     std::string target_;
     std::vector<std::string> fields_;
@@ -205,6 +229,7 @@ struct WsTestServer::Impl {
     std::optional<ssl::context> tls;
     tcp::acceptor acceptor{io};
     std::atomic<bool> refuse{false};
+    std::atomic<bool> hold{false};
     std::thread thread;
 
     std::mutex mutex;
@@ -215,7 +240,8 @@ struct WsTestServer::Impl {
 
     template <class Next, class... Args>
     asio::awaitable<void> serve(Args&&... args) {
-        auto connection = std::make_shared<Connection<Next>>(io, std::forward<Args>(args)...);
+        const bool held = hold && std::is_same_v<Next, tcp::socket>;
+        auto connection = std::make_shared<Connection<Next>>(io, held, std::forward<Args>(args)...);
         {
             std::lock_guard lock(mutex);
             all.push_back(connection);
@@ -297,6 +323,10 @@ int WsTestServer::accepted_count() const {
 
 void WsTestServer::refuse_handshakes(bool refuse) {
     impl_->refuse = refuse;
+}
+
+void WsTestServer::hold_tcp_open(bool hold) {
+    impl_->hold = hold;
 }
 
 Bytes encode_for_client(const TechMsg& msg) {

@@ -49,7 +49,8 @@ public:
                              std::chrono::milliseconds timeout = std::chrono::seconds(30)) = 0;
     virtual bool send_text(std::string text, std::chrono::milliseconds timeout = std::chrono::seconds(5)) = 0;
 
-    // A WebSocket close handshake.
+    // A WebSocket close handshake; on a held connection (WsTestServer::hold_tcp_open) only the
+    // Close frame, with TCP left open.
     virtual void close(std::chrono::milliseconds timeout = std::chrono::seconds(5)) = 0;
     // The TCP connection cut without any closing handshake.
     virtual void drop() = 0;
@@ -76,6 +77,11 @@ public:
 
     // Refuse handshakes from now on: the TCP connection is accepted and closed at once.
     void refuse_handshakes(bool refuse);
+
+    // Connections accepted from now on are held, as a stuck relay would: whatever the peer sends is
+    // read and thrown away (no message is received, no Close answered) and TCP stays open until the
+    // peer drops it or the server ends. Plain (ws) connections only.
+    void hold_tcp_open(bool hold);
 
 private:
     struct Impl;

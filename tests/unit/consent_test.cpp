@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
 #include "support/test_folders.hpp"
+#include "utf8.hpp"
 
 namespace tarvo::client {
 namespace {
@@ -94,6 +96,51 @@ TEST(ConsentQuestion, NamesTheTechnicianInFourParagraphs) {
         "Ao permitir, novos acessos nas próximas 24 horas não pedirão confirmação. Para cancelar, clique em "
         "\"Encerrar sessão\".\n\n"
         "Permitir o acesso?");
+}
+
+std::string repeat(std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+std::size_t code_points(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += decode_utf8_at(text, pos).length) ++n;
+    return n;
+}
+
+TEST(ConsentQuestion, TheNameIsShownOnOneLineAndCut) {
+    struct Case {
+        const char* label;
+        std::string name;
+        std::string shown;
+    };
+    const std::string a64(64, 'a');
+    const Case cases[] = {
+        {"plain", "Ana Suporte", "Ana Suporte"},
+        {"line breaks", "Atualização obrigatória do Windows\r\n\nAna", "Atualização obrigatória do Windows   Ana"},
+        {"tab, NUL and C1", std::string("A\tB\0C\xC2\x85" "D", 8), "A B C D"},
+        {"separators and bidi controls", "A\u2028B\u2029C\u202ED\u2067E", "A B C D E"},
+        {"exactly the length", a64, a64},
+        {"one past the length", a64 + "b", std::string(63, 'a') + "…"},
+        {"multi-byte cut", repeat("é", 100), repeat("é", 63) + "…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(shown_technician_name(c.name), c.shown);
+        EXPECT_EQ(shown_technician_name(c.shown), c.shown);  // showing again changes nothing
+    }
+
+    // A name of 5 MB with line breaks of its own: the question keeps its own four paragraphs.
+    std::string hostile;
+    while (hostile.size() < 5'000'000) hostile += "Atualização obrigatória do Windows\n\n";
+    const std::string question = consent_question(hostile);
+    EXPECT_LT(question.size(), 1000u);
+    const std::string first_line = question.substr(0, question.find('\n'));
+    EXPECT_TRUE(first_line.ends_with("… quer acessar este computador para prestar suporte."));
+    EXPECT_EQ(code_points(first_line), kShownNameLength + code_points(" quer acessar este computador para prestar suporte."));
+    EXPECT_EQ(std::count(question.begin(), question.end(), '\n'), 6);
 }
 
 // The consent file in a home of the test's own.

@@ -177,3 +177,57 @@ TEST(OverlayQueue, SendingAfterTheReceiverIsGoneDrops) {
 
 }  // namespace
 }  // namespace tarvo::client
+
+namespace tarvo::client {
+namespace {
+
+OverlayCmd stroke(std::uint64_t id, std::size_t points) {
+    Shape shape;
+    shape.id = id;
+    shape.kind = ShapeKind::Pen;
+    shape.color = {0, 0, 255, 255};
+    shape.width = 2;
+    shape.points.assign(points, Point{0.5f, 0.5f});
+    shape.keep = true;
+    return {OverlayCmd::Upsert{std::move(shape)}};
+}
+
+std::size_t held_points(const OverlayState& state) {
+    std::size_t total = 0;
+    for (const auto& entry : state.shapes().shapes) total += entry.shape.points.size();
+    return total;
+}
+
+TEST(OverlayLimits, ShapesArePointsAndCountBoundedAndGoneAtHide) {
+    FakeSurface surface;
+    OverlayState state(surface);
+    state.run_pass({place(0, 0, 64, 64)});
+
+    state.run_pass({stroke(1, 2'000'000)});
+    ASSERT_EQ(state.shapes().shapes.size(), 1u);
+    EXPECT_EQ(state.shapes().shapes[0].shape.points.size(), kMaxShapePoints);
+
+    // 10,000 points each: the total stops the 21st.
+    for (std::uint64_t id = 2; id <= 30; ++id) state.run_pass({stroke(id, kMaxShapePoints)});
+    EXPECT_EQ(state.shapes().shapes.size(), kMaxTotalPoints / kMaxShapePoints);
+    EXPECT_EQ(held_points(state), kMaxTotalPoints);
+    // A held shape may still change, within the total.
+    state.run_pass({stroke(1, 10)});
+    EXPECT_EQ(state.shapes().shapes[0].shape.points.size(), 10u);
+    state.run_pass({stroke(1, kMaxShapePoints)});
+    EXPECT_EQ(held_points(state), kMaxTotalPoints);
+
+    state.run_pass({OverlayCmd{OverlayCmd::Clear{}}});
+    for (std::uint64_t id = 100; id < 100 + kMaxShapes + 50; ++id) state.run_pass({stroke(id, 1)});
+    EXPECT_EQ(state.shapes().shapes.size(), kMaxShapes);
+
+    state.run_pass({OverlayCmd{OverlayCmd::Hide{}}});
+    EXPECT_TRUE(state.shapes().shapes.empty());
+    EXPECT_EQ(state.shapes().shapes.capacity(), 0u);
+    // The count starts again after the end.
+    state.run_pass({place(0, 0, 64, 64), stroke(1, kMaxShapePoints)});
+    EXPECT_EQ(state.shapes().shapes.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarvo::client

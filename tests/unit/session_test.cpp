@@ -111,11 +111,50 @@ TEST_F(Session, UserEndWithoutSessionKeepsTheConsent) {
 
 TEST_F(Session, OverlayGoesToMonitorZeroForASelectionOutOfRange) {
     services_->set_monitors(kTwoMonitors);
+    start_session(shared_, services_ptr_);  // a selection places the overlay only during a session
+    overlay_commands();
     shared_->selected_monitor = 1;
     place_overlay_on_selected_monitor(shared_, services_ptr_);
     shared_->selected_monitor = 2;
     place_overlay_on_selected_monitor(shared_, services_ptr_);
     EXPECT_EQ(overlay_commands(), (std::vector{place(kTwoMonitors[1]), place(kTwoMonitors[0])}));
+}
+
+}  // namespace
+}  // namespace tarvo::client
+
+namespace tarvo::client {
+namespace {
+
+// An end that lands while the start's Place is on its way out (after the start found its session
+// current): whatever the order of the two, the overlay ends hidden and the end's text stays.
+// The same for a SelectMonitor's Place.
+TEST_F(Session, AnEndThatOvertakesAPlacementLeavesTheOverlayHidden) {
+    services_->set_monitors(kTwoMonitors);
+    for (const bool by_select : {false, true}) {
+        SCOPED_TRACE(by_select ? "SelectMonitor" : "start");
+        if (by_select) start_session(shared_, services_ptr_);
+        overlay_commands();
+        bool ended = false;
+        overlay_.sender->set_observer([&](const OverlayCmd& cmd) {
+            if (ended || !std::holds_alternative<OverlayCmd::Place>(cmd.value)) return;
+            ended = true;
+            end_session(shared_, "encerrada", services_ptr_);
+        });
+        if (by_select) {
+            place_overlay_on_selected_monitor(shared_, services_ptr_);
+        } else {
+            start_session(shared_, services_ptr_);
+        }
+        overlay_.sender->set_observer(nullptr);
+
+        ASSERT_TRUE(ended);
+        auto commands = overlay_commands();
+        ASSERT_FALSE(commands.empty());
+        EXPECT_TRUE(std::holds_alternative<OverlayCmd::Hide>(commands.back().value));
+        EXPECT_FALSE(shared_->session_active);
+        EXPECT_EQ(status_text(*shared_), "encerrada");
+    }
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include "client/consent.hpp"
 #include "client/incoming_file.hpp"
+#include "client/input/input_queue.hpp"
+#include "client/overlay/overlay_state.hpp"
 #include "client/session.hpp"
 #include "support/client_fixture.hpp"
 #include "support/tmpfs_mount.hpp"
@@ -45,7 +48,11 @@ Shape a_shape() {
 
 class TechMessages : public test::ClientFixture {
 protected:
-    void handle(TechMsg msg) { handle_tech_msg(shared_, std::move(msg), services_ptr_); }
+    // Input is carried out on the input queue's thread: wait until it is done.
+    void handle(TechMsg msg) {
+        handle_tech_msg(shared_, std::move(msg), services_ptr_);
+        ASSERT_TRUE(shared_->input->wait_idle(5s));
+    }
     void begin_session() {
         start_session(shared_, services_ptr_);
         overlay_commands();
@@ -110,6 +117,44 @@ TEST_F(TechMessages, DuringSessionEveryArmActs) {
         end_session(shared_, "", services_ptr_);
         overlay_commands();
     }
+}
+
+// Typing a long text takes the desktop seconds: the connection goes on meanwhile, and the end of
+// the session stops the typing at once and lets go of what was pressed.
+TEST_F(TechMessages, InputRunsBesideTheConnectionAndStopsWhenTheSessionEnds) {
+    begin_session();
+    std::string long_text;
+    for (int i = 0; i < 2000; ++i) long_text += static_cast<char>('a' + i % 26);
+    services_->hold_text();
+    handle_tech_msg(shared_, TechMsg{TechMsg::Key{0x11, true}}, services_ptr_);
+    handle_tech_msg(shared_, TechMsg{TechMsg::Text{long_text}}, services_ptr_);
+    handle_tech_msg(shared_, TechMsg{TechMsg::FrameAck{1}}, services_ptr_);
+    // Back here while the first characters are still being typed.
+    ASSERT_TRUE(wait_until([&] { return services_->text_waiting(); }, 5s));
+
+    std::thread user([&] { user_end_session(shared_, services_ptr_); });
+    ASSERT_TRUE(wait_until([&] { return !shared_->session_active.load(); }, 5s));
+    services_->let_go();
+    user.join();
+    ASSERT_TRUE(shared_->input->wait_idle(5s));
+    EXPECT_EQ(services_->calls(),
+              (std::vector<std::string>{"key 17 down", "text " + long_text.substr(0, 16), "release"}));
+
+    // Input that arrives after the end is not carried out.
+    handle(TechMsg{TechMsg::Key{0x41, true}});
+    EXPECT_EQ(services_->calls().size(), 3u);
+}
+
+TEST_F(TechMessages, DrawingIsCutToItsPointLimitBeforeItIsQueued) {
+    begin_session();
+    Shape huge = a_shape();
+    huge.points.assign(2'000'000, Point{0.5f, 0.5f});
+    handle(TechMsg{TechMsg::Draw{huge}});
+    auto commands = overlay_commands();
+    ASSERT_EQ(commands.size(), 1u);
+    auto* upsert = std::get_if<OverlayCmd::Upsert>(&commands[0].value);
+    ASSERT_TRUE(upsert);
+    EXPECT_EQ(upsert->shape.points.size(), kMaxShapePoints);
 }
 
 TEST_F(TechMessages, SelectMonitorAndKeyframeRequestAKeyframe) {

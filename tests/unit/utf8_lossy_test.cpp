@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "client/incoming_file.hpp"
+#include "file_naming.hpp"
+#include "options.hpp"
 #include "utf8.hpp"
 
 namespace tarvo {
@@ -30,11 +34,28 @@ TEST(Utf8Lossy, ReplacesEachMalformedPartWithOneReplacementCharacter) {
         {"overlong form, byte by byte", "\xC0\xAF", fffd + fffd},
         {"surrogate, byte by byte", "\xED\xA0\x80", fffd + fffd + fffd},
         {"NUL is kept", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"a broken sequence and the ASCII after it",
+         "\xE2\x82"
+         "A",
+         fffd + "A"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(to_utf8_lossy(c.bytes), c.want);
         EXPECT_TRUE(is_valid_utf8(to_utf8_lossy(c.bytes)));
+    }
+}
+
+// Arguments, received file names and names of files on disk are repaired alike.
+TEST(Utf8Lossy, EveryOutsideTextIsRepairedTheSameWay) {
+    for (const std::string& bytes : {std::string("\xE2\x82"
+                                                "A"),
+                                    std::string("relat\xF3rio"), std::string("\xC0\xAF\xED\xA0\x80x")}) {
+        const std::string want = to_utf8_lossy(bytes);
+        const char* argv[] = {"tarvo", bytes.c_str()};
+        EXPECT_EQ(collect_arguments(2, argv).at(1), want);
+        EXPECT_EQ(sanitize_file_name(bytes), want);
+        EXPECT_EQ(client::file_name_text(std::filesystem::path(bytes)), want);
     }
 }
 

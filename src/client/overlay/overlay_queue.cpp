@@ -29,6 +29,7 @@ OverlaySender::~OverlaySender() {
 }
 
 bool OverlaySender::send(OverlayCmd cmd) {
+    if (observer_) observer_(cmd);
     {
         std::lock_guard lock(channel_->mutex);
         if (!channel_->receiver_alive) return false;

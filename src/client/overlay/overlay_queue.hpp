@@ -4,6 +4,7 @@
 // Sending never waits; once the receiver is gone, commands are dropped.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,8 +28,13 @@ public:
     // Never blocks. False when the receiver is gone and the command was dropped.
     bool send(OverlayCmd cmd);
 
+    // Called on the sending thread with each command just before it is queued; set before the
+    // first send. Tests act there to force an interleaving of senders.
+    void set_observer(std::function<void(const OverlayCmd&)> observer) { observer_ = std::move(observer); }
+
 private:
     std::shared_ptr<detail::OverlayChannel> channel_;
+    std::function<void(const OverlayCmd&)> observer_;
 };
 
 class OverlayReceiver {

@@ -12,6 +12,29 @@ constexpr std::uint32_t kWidestCanvas = 536'870'911;
 
 }  // namespace
 
+void bound_shape_points(Shape& shape) {
+    if (shape.points.size() <= kMaxShapePoints) return;
+    shape.points.resize(kMaxShapePoints);
+    shape.points.shrink_to_fit();
+}
+
+void OverlayState::upsert_within_limits(Shape shape) {
+    bound_shape_points(shape);
+    auto held = std::find_if(shapes_.shapes.begin(), shapes_.shapes.end(),
+                             [&](const LocalShape& entry) { return entry.shape.id == shape.id; });
+    const std::size_t replaced = held == shapes_.shapes.end() ? 0 : held->shape.points.size();
+    if (held == shapes_.shapes.end() && shapes_.shapes.size() >= kMaxShapes) return;
+    if (total_points_ - replaced + shape.points.size() > kMaxTotalPoints) return;
+    total_points_ = total_points_ - replaced + shape.points.size();
+    upsert_shape(shapes_, std::move(shape));
+}
+
+void OverlayState::drop_shapes() {
+    // Swapped out rather than cleared, so that the memory goes back now.
+    std::vector<LocalShape>().swap(shapes_.shapes);
+    total_points_ = 0;
+}
+
 bool OverlayState::has_fading_shape() const {
     return std::any_of(shapes_.shapes.begin(), shapes_.shapes.end(), [](const LocalShape& entry) {
         return entry.done_at.has_value() && !entry.shape.keep;
@@ -25,19 +48,19 @@ void OverlayState::apply(OverlayCmd cmd) {
             if constexpr (std::is_same_v<T, OverlayCmd::Place>) {
                 canvas_.reset();
                 if (value.width <= kWidestCanvas) canvas_ = OverlayCanvas::create(value.width, value.height);
-                shapes_.shapes.clear();
+                drop_shapes();
                 surface_.place({value.x, value.y, value.width, value.height});
                 placed_ = true;
                 target_rect_ = value;
             } else if constexpr (std::is_same_v<T, OverlayCmd::Hide>) {
                 canvas_.reset();
-                shapes_.shapes.clear();
+                drop_shapes();
                 placed_ = false;
                 surface_.hide();
             } else if constexpr (std::is_same_v<T, OverlayCmd::Upsert>) {
-                upsert_shape(shapes_, std::move(value.shape));
+                upsert_within_limits(std::move(value.shape));
             } else {
-                shapes_.shapes.clear();
+                drop_shapes();
             }
         },
         std::move(cmd.value));
@@ -49,6 +72,8 @@ void OverlayState::run_pass(std::vector<OverlayCmd> batch) {
     // The pass in which the last fading shape expires still repaints, without it.
     const bool was_fading = has_fading_shape();
     expire_shapes(shapes_);
+    total_points_ = 0;
+    for (const LocalShape& entry : shapes_.shapes) total_points_ += entry.shape.points.size();
     if ((applied || was_fading) && placed_ && canvas_) render_and_present();
 }
 

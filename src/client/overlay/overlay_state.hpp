@@ -14,6 +14,16 @@
 
 namespace tarvo::client {
 
+// What the technician's drawings may hold on this desktop. A real pen stroke has a few thousand
+// points; more is cut off where the shape arrives. A shape that would take the overlay past its
+// count or its total of points is dropped (a new version of a shape held keeps the old one).
+inline constexpr std::size_t kMaxShapePoints = 10'000;
+inline constexpr std::size_t kMaxShapes = 256;
+inline constexpr std::size_t kMaxTotalPoints = 200'000;
+
+// Cuts a received shape's points to kMaxShapePoints and gives back what the rest held.
+void bound_shape_points(Shape& shape);
+
 class OverlayState {
 public:
     explicit OverlayState(platform::OverlaySurface& surface, MonotonicNow now = {}) : surface_(surface) {
@@ -32,10 +42,13 @@ public:
 
 private:
     void apply(OverlayCmd cmd);
+    void upsert_within_limits(Shape shape);
+    void drop_shapes();
     void render_and_present();
 
     platform::OverlaySurface& surface_;
     ShapeList shapes_;
+    std::size_t total_points_ = 0;  // of the shapes in shapes_
     std::optional<OverlayCanvas> canvas_;
     OverlayCmd::Place target_rect_;
     bool placed_ = false;

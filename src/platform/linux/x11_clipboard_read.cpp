@@ -1,6 +1,7 @@
 #include <X11/Xatom.h>
 
 #include "platform/linux/x11_clipboard_service.hpp"
+#include "utf8.hpp"
 
 namespace tarvo::platform::x11 {
 namespace {
@@ -101,7 +102,9 @@ void ClipboardService::finish_read(std::optional<std::string> text) {
         Atom type = pending_read_->chunk_type;
         if (type == XA_STRING)
             text = latin1_to_utf8(*text);
-        else if (type != atoms_.utf8_string && type != atoms_.text_plain_utf8)
+        else if (type == atoms_.utf8_string || type == atoms_.text_plain_utf8)
+            text = to_utf8_lossy(*text);  // an owner's bytes are not always what it says
+        else
             text.reset();
     }
     pending_read_->answer.set_value(std::move(text));

@@ -1,7 +1,6 @@
 // Monitors from RandR's monitor list (RandR 1.5), which also holds the logical monitors that
 // `xrandr --setmonitor` defines.
 
-#include <glib.h>
 #include <xcb/randr.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 
 #include "platform/capture.hpp"
 #include "platform/linux/xcb_handles.hpp"
+#include "utf8.hpp"
 
 namespace tarvo::platform {
 namespace {
@@ -18,10 +18,7 @@ using x11::XcbReply;
 
 // Atom names are bytes; the wire wants UTF-8.
 std::string utf8_name(const char* bytes, int length) {
-    gchar* valid = g_utf8_make_valid(bytes, length);
-    std::string name(valid);
-    g_free(valid);
-    return name;
+    return to_utf8_lossy(std::string_view(bytes, static_cast<std::size_t>(std::max(length, 0))));
 }
 
 std::string atom_name(xcb_connection_t* connection, xcb_get_atom_name_cookie_t cookie) {

@@ -272,7 +272,6 @@ void describe_window(Display* display, Window window) {
 }  // namespace
 
 std::unique_ptr<OverlaySurface> create_overlay_surface() {
-    XInitThreads();
     x11::DisplayPtr display(XOpenDisplay(nullptr));
     if (!display) return nullptr;
     Display* d = display.get();

@@ -14,6 +14,7 @@
 #include "codec.hpp"
 #include "tech/client_queue.hpp"
 #include "tech/server/client_message_handler.hpp"
+#include "ws_teardown_limit.hpp"
 
 namespace tarvo::tech {
 namespace {
@@ -24,7 +25,7 @@ namespace websocket = beast::websocket;
 using asio::ip::tcp;
 using namespace asio::experimental::awaitable_operators;
 
-using WsStream = websocket::stream<tcp::socket>;
+using WsStream = websocket::stream<TeardownLimitedStream<tcp::socket>>;
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 constexpr auto kPingInterval = std::chrono::seconds(20);
 // A buffer that once held a huge message is given back rather than kept for the connection's life.
