@@ -10,6 +10,7 @@ namespace tarvo::platform::x11 {
 
 enum class GrabTransport { SharedMemoryIfAvailable, PlainGetImage };
 
-std::unique_ptr<ScreenCapturer> create_x11_capturer(const DesktopRect& rect, GrabTransport transport);
+std::unique_ptr<ScreenCapturer> create_x11_capturer(const DesktopRect& rect, GrabTransport transport,
+                                                    std::shared_ptr<const OverlayFootprint> footprint = {});
 
 }  // namespace tarvo::platform::x11
