@@ -1,7 +1,5 @@
 #include "platform/linux/x11_capture.hpp"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 #include <xcb/xfixes.h>
 
 #include <algorithm>
@@ -50,18 +48,17 @@ bool fits_x_geometry(const DesktopRect& rect) {
 }
 
 // The fourth byte is whatever the server left there (padding, or alpha from a composed window);
-// a fixed value keeps it from looking like a change. This is the first read of the grabbed
-// pixels, so it runs in slices on the worker pool rather than at one core's memory bandwidth.
+// a fixed value keeps it from looking like a change. One plain pass, which the compiler turns into
+// vector code: spread over the worker pool it cost more in the workers' waiting than it saved.
 void set_fourth_bytes(std::uint8_t* pixels, std::size_t count) {
-    constexpr std::size_t slice = 128 * 1024;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, slice), [pixels](const auto& range) {
-        for (std::size_t i = range.begin(); i < range.end(); ++i) {
-            std::uint32_t pixel;
-            std::memcpy(&pixel, pixels + i * 4, 4);
-            pixel |= 0xFF000000u;
-            std::memcpy(pixels + i * 4, &pixel, 4);
-        }
-    });
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {  // two pixels a step
+        std::uint64_t pair;
+        std::memcpy(&pair, pixels + i * 4, 8);
+        pair |= 0xFF000000FF000000u;
+        std::memcpy(pixels + i * 4, &pair, 8);
+    }
+    if (i < count) pixels[i * 4 + 3] = 0xFF;
 }
 
 // `parts` clipped to `rect` and made relative to it; parts outside it are dropped.
