@@ -5,6 +5,12 @@
 // desktop and for a full-screen terminal printing text 30 times a second. It never fails.
 //
 //   stream_bench [seconds per phase, default 20]
+//   stream_bench A30 [seconds, default 20]
+//
+// A30 is the workload on which the VNC servers of X11 are compared (run x11vnc on it with
+// /work/shared/peer-bench/run_peer.sh in the same run): a root of plain #3a6ea5 and a
+// full-screen antialiased xterm to which a30_ticker.py writes 20 lines of a colour `ls -lR /usr`
+// every 1/30 s. The 64x64 marker that times changes toggles 4 times a second on top.
 
 #include <X11/Xlib.h>
 #include <fmt/core.h>
@@ -150,8 +156,25 @@ void print(const PhaseFigures& f) {
 
 }  // namespace
 
+// The A30 workload's terminal, with its text made once in `work`.
+t::ChildProcess start_a30_terminal(const std::string& display, const std::filesystem::path& work) {
+    const auto listing = work / "lslR.txt";
+    if (!std::filesystem::exists(listing))
+        std::system(("ls -lR --color=always /usr > " + listing.string() + " 2>/dev/null").c_str());
+    const auto ticker = std::filesystem::path(TARVO_BENCH_DIR) / "a30_ticker.py";
+    return t::ChildProcess({.argv = {"xterm", "-geometry", "239x71+0+0", "-fa", "monospace", "-fs", "9", "-bg",
+                                     "black", "-fg", "white", "-e", "python3", ticker.string(), listing.string(), "20",
+                                     "30"},
+                            .env = {{"DISPLAY", display}}});
+}
+
 int main(int argc, char** argv) {
     tarvo::platform::prepare_process();
+    const bool a30 = argc > 1 && std::string(argv[1]) == "A30";
+    if (a30) {
+        --argc;
+        ++argv;
+    }
     double phase_seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
     if (phase_seconds <= 0) phase_seconds = 20.0;
     std::set<long> bench_threads{this_thread_id()};
@@ -165,7 +188,7 @@ int main(int argc, char** argv) {
         fmt::print("stream_bench: Xvfb did not start; nothing measured\n");
         return 0;
     }
-    xvfb.run("xsetroot -solid '#3a4a5a'");
+    xvfb.run(a30 ? "xsetroot -solid '#3a6ea5'" : "xsetroot -solid '#3a4a5a'");
 
     auto server = t::TechCoreHost::start();
     if (!server) {
@@ -229,6 +252,16 @@ int main(int argc, char** argv) {
     fmt::print("Tarvo stream benchmark: {}x{} virtual display, {} cores, {}\n", kWidth, kHeight,
                std::thread::hardware_concurrency(), build);
     std::fflush(stdout);
+    if (a30) {
+        const auto work = t::artifacts_dir("stream_bench_a30");
+        std::filesystem::create_directories(work);
+        t::ChildProcess terminal = start_a30_terminal(xvfb.display(), work);
+        std::this_thread::sleep_for(3s);
+        print(run_phase("A30: xterm 239x71 monospace 9, 20 lines of ls -lR at 30 Hz, root #3a6ea5", true));
+        terminal.stop();
+        client.process.stop();
+        return 0;
+    }
     auto idle = run_phase("Idle desktop", false);
     print(idle);
     std::fflush(stdout);

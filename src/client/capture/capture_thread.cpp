@@ -4,6 +4,7 @@
 
 #include "client/capture/capture_loop.hpp"
 #include "client/capture/monitors.hpp"
+#include "platform/overlay_footprint.hpp"
 
 namespace tarvo::client {
 
@@ -12,7 +13,7 @@ void capture_loop(const ClientSharedPtr& shared, std::uint64_t generation) {
         .list_monitors = list_monitors,
         .create_capturer =
             [](const MonitorInfo& monitor) {
-                return platform::create_screen_capturer(monitor_rect(monitor));
+                return platform::create_screen_capturer(monitor_rect(monitor), platform::overlay_footprint());
             },
         .send = [&shared](const ClientMsg& msg) { return send_client_msg(*shared, msg); },
         .now = [] { return CaptureClock::now(); },

@@ -1,5 +1,7 @@
 #include "client/overlay/overlay_state.hpp"
 
+#include "client/overlay/overlay_footprint_rects.hpp"
+
 #include <algorithm>
 #include <type_traits>
 #include <utility>
@@ -57,6 +59,7 @@ void OverlayState::apply(OverlayCmd cmd) {
                 drop_shapes();
                 placed_ = false;
                 surface_.hide();
+                publish_footprint({});
             } else if constexpr (std::is_same_v<T, OverlayCmd::Upsert>) {
                 upsert_within_limits(std::move(value.shape));
             } else {
@@ -84,8 +87,19 @@ void OverlayState::render_and_present() {
     }
     render_overlay(*canvas_, visible);
     if (target_rect_.width != canvas_->width() || target_rect_.height != canvas_->height()) return;
+    // Known to the grab before the new picture can reach the screen.
+    std::vector<platform::DesktopRect> rects = overlay_footprint_rects(visible, canvas_->width(), canvas_->height());
+    for (platform::DesktopRect& rect : rects) {
+        rect.x += target_rect_.x;
+        rect.y += target_rect_.y;
+    }
+    publish_footprint(std::move(rects));
     surface_.present({target_rect_.x, target_rect_.y, target_rect_.width, target_rect_.height},
                      canvas_->pixels(), canvas_->stride());
+}
+
+void OverlayState::publish_footprint(std::vector<platform::DesktopRect> rects) {
+    if (footprint_) footprint_->set(std::move(rects));
 }
 
 }  // namespace tarvo::client

@@ -3,12 +3,14 @@
 // What the overlay thread owns and how one pass of its loop changes it: apply the commands that
 // arrived, let finished shapes fade, and repaint and present when anything changed.
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "client/overlay/overlay_canvas.hpp"
 #include "client/overlay_cmd.hpp"
+#include "platform/overlay_footprint.hpp"
 #include "platform/overlay_surface.hpp"
 #include "shape_list.hpp"
 
@@ -26,7 +28,10 @@ void bound_shape_points(Shape& shape);
 
 class OverlayState {
 public:
-    explicit OverlayState(platform::OverlaySurface& surface, MonotonicNow now = {}) : surface_(surface) {
+    // `footprint`, when given, learns where each picture shown can leave paint.
+    explicit OverlayState(platform::OverlaySurface& surface, MonotonicNow now = {},
+                          std::shared_ptr<platform::OverlayFootprint> footprint = {})
+        : surface_(surface), footprint_(std::move(footprint)) {
         if (now) shapes_.now = std::move(now);
     }
 
@@ -46,7 +51,10 @@ private:
     void drop_shapes();
     void render_and_present();
 
+    void publish_footprint(std::vector<platform::DesktopRect> rects);
+
     platform::OverlaySurface& surface_;
+    std::shared_ptr<platform::OverlayFootprint> footprint_;
     ShapeList shapes_;
     std::size_t total_points_ = 0;  // of the shapes in shapes_
     std::optional<OverlayCanvas> canvas_;

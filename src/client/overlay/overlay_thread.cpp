@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "client/overlay/overlay_state.hpp"
+#include "platform/overlay_footprint.hpp"
 #include "platform/overlay_surface.hpp"
 
 namespace tarvo::client {
@@ -27,7 +28,7 @@ std::shared_ptr<OverlaySender> spawn_overlay() {
 void overlay_thread(OverlayReceiver receiver) {
     const std::unique_ptr<platform::OverlaySurface> surface = platform::create_overlay_surface();
     if (!surface) return;
-    OverlayState state(*surface);
+    OverlayState state(*surface, {}, platform::overlay_footprint());
     for (;;) {
         surface->pump();
         auto batch = receiver.receive_batch(state.has_fading_shape() ? 33ms : 150ms);

@@ -1,16 +1,18 @@
 #include "platform/linux/x11_capture.hpp"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "platform/overlay_footprint.hpp"
 #include "platform/linux/capture_exclusion.hpp"
 #include "platform/linux/x11_change_watch.hpp"
 #include "platform/linux/x11_cursor.hpp"
+#include "platform/linux/x11_root_background.hpp"
 #include "platform/linux/x11_shm_image.hpp"
 #include "platform/linux/x11_window_rebuild.hpp"
 #include "platform/linux/xcb_handles.hpp"
@@ -46,24 +48,43 @@ bool fits_x_geometry(const DesktopRect& rect) {
 }
 
 // The fourth byte is whatever the server left there (padding, or alpha from a composed window);
-// a fixed value keeps it from looking like a change. This is the first read of the grabbed
-// pixels, so it runs in slices on the worker pool rather than at one core's memory bandwidth.
+// a fixed value keeps it from looking like a change. One plain pass, which the compiler turns into
+// vector code: spread over the worker pool it cost more in the workers' waiting than it saved.
 void set_fourth_bytes(std::uint8_t* pixels, std::size_t count) {
-    constexpr std::size_t slice = 128 * 1024;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, slice), [pixels](const auto& range) {
-        for (std::size_t i = range.begin(); i < range.end(); ++i) {
-            std::uint32_t pixel;
-            std::memcpy(&pixel, pixels + i * 4, 4);
-            pixel |= 0xFF000000u;
-            std::memcpy(pixels + i * 4, &pixel, 4);
-        }
-    });
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {  // two pixels a step
+        std::uint64_t pair;
+        std::memcpy(&pair, pixels + i * 4, 8);
+        pair |= 0xFF000000FF000000u;
+        std::memcpy(pixels + i * 4, &pair, 8);
+    }
+    if (i < count) pixels[i * 4 + 3] = 0xFF;
+}
+
+// `parts` clipped to `rect` and made relative to it; parts outside it are dropped.
+std::vector<DesktopRect> parts_within(std::span<const DesktopRect> parts, const DesktopRect& rect) {
+    std::vector<DesktopRect> within;
+    for (const DesktopRect& part : parts) {
+        const std::int64_t x0 = std::max<std::int64_t>(part.x, rect.x);
+        const std::int64_t y0 = std::max<std::int64_t>(part.y, rect.y);
+        const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{part.x} + part.width, std::int64_t{rect.x} + rect.width);
+        const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{part.y} + part.height, std::int64_t{rect.y} + rect.height);
+        if (x1 <= x0 || y1 <= y0) continue;
+        within.push_back({static_cast<std::int32_t>(x0 - rect.x), static_cast<std::int32_t>(y0 - rect.y),
+                          static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)});
+    }
+    return within;
 }
 
 class XcbScreenCapturer : public ScreenCapturer {
 public:
-    XcbScreenCapturer(XcbDisplay display, const DesktopRect& rect, GrabTransport transport)
-        : display_(std::move(display)), connection_(display_.connection.get()), rect_(rect) {
+    XcbScreenCapturer(XcbDisplay display, const DesktopRect& rect, GrabTransport transport,
+                      std::shared_ptr<const OverlayFootprint> footprint)
+        : display_(std::move(display)),
+          connection_(display_.connection.get()),
+          rect_(rect),
+          transport_(transport),
+          footprint_(std::move(footprint)) {
         const std::size_t bytes = std::size_t{rect.width} * rect.height * 4;
         if (transport == GrabTransport::SharedMemoryIfAvailable) shm_ = ShmImage::create(connection_, bytes);
         if (!shm_) plain_.resize(bytes);
@@ -82,16 +103,20 @@ public:
         // Its reply follows every event of what happened before it, so the check below sees them.
         CursorImage cursor = read_cursor(connection_);
         take_events(excluded);
-        if (last_ && watch_ && !watch_->changed() && excluded == last_excluded_ &&
+        if (last_ && watch_ && !watch_->changed() && excluded == last_excluded_ && repair_parts(excluded) == parts_ &&
             !cursor_differs(cursor.get(), last_cursor_.get(), rect_)) {
             repeated_ = true;
             return last_;
         }
         repeated_ = false;
         last_.reset();
+        if (excluded != 0) prepare_rebuild();
         if (watch_) watch_->rearm();
-        auto [source, x, y] = grab_source(excluded);
-        std::uint8_t* pixels = read(source, x, y);
+        std::uint8_t* pixels = read(display_.screen->root, static_cast<std::int16_t>(rect_.x),
+                                    static_cast<std::int16_t>(rect_.y));
+        // Taken after the screen was read: the overlay names what it covers before it shows it.
+        set_parts(repair_parts(excluded));
+        if (pixels && !parts_.empty()) repair(excluded, pixels);
         take_events(excluded);
         if (!pixels) return std::nullopt;
         set_fourth_bytes(pixels, std::size_t{rect_.width} * rect_.height);
@@ -107,11 +132,6 @@ public:
     bool usable() const { return shm_ || !plain_.empty(); }
 
 private:
-    struct Source {
-        xcb_drawable_t drawable;
-        std::int16_t x, y;
-    };
-
     // Redirecting makes the server copy what is on screen into each window's new pixmap, and that
     // copy must not hold the left-out window: the redirection starts as soon as a window is named.
     void prepare_rebuild() {
@@ -120,20 +140,78 @@ private:
         rebuild_failed_ = !rebuild_;
     }
 
-    // The root itself, unless a window must be left out and is on screen.
-    Source grab_source(xcb_window_t excluded) {
-        covered_.reset();
-        if (excluded == 0) return root_source();
-        prepare_rebuild();
-        if (!rebuild_) return root_source();
-        covered_ = viewable_outline(excluded);
-        if (covered_) return {rebuild_->compose(excluded), 0, 0};
-        return root_source();
+    // The parts of the rectangle that the overlay may cover, relative to it: what its footprint
+    // names, or without one, the whole left-out window while it is viewable.
+    std::vector<DesktopRect> repair_parts(xcb_window_t excluded) {
+        if (footprint_) return parts_within(footprint_->rects(), rect_);
+        if (excluded == 0) return {};
+        const std::optional<DesktopRect> outline = viewable_outline(excluded);
+        if (!outline) return {};
+        return parts_within(std::span(&*outline, 1), rect_);
     }
 
-    Source root_source() const {
-        return {display_.screen->root, static_cast<std::int16_t>(rect_.x),
-                static_cast<std::int16_t>(rect_.y)};
+    void set_parts(std::vector<DesktopRect> parts) {
+        parts_ = std::move(parts);
+        covered_.clear();
+        for (const DesktopRect& part : parts_)
+            covered_.push_back({part.x + rect_.x, part.y + rect_.y, part.width, part.height});
+        if (parts_.empty() && background_) background_->show({});
+    }
+
+    // Rebuilds the parts from the other windows and the root's background, over the grab.
+    void repair(xcb_window_t excluded, std::uint8_t* pixels) {
+        prepare_rebuild();
+        if (!rebuild_) return;
+        if (!background_ && !background_failed_) {
+            background_ = RootBackground::create(connection_, display_.screen, rect_);
+            background_failed_ = !background_;
+        }
+        // A compositor shows the root's background as it chooses and fills a new window's pixmap
+        // from the screen; there the window would copy the overlay, so the rebuild paints the root
+        // as the compositor shows it instead.
+        const bool composited = compositor_running();
+        if (background_) background_->show(composited ? std::span<const DesktopRect>() : parts_);
+        const std::span<const std::uint8_t> screen(pixels, composited ? std::size_t{rect_.width} * rect_.height * 4 : 0);
+        const xcb_pixmap_t composed = rebuild_->compose(excluded, parts_, screen);
+        if (background_ && !composited && rebuild_->lowest_window() != background_->window()) background_->lower();
+        const std::size_t stride = std::size_t{rect_.width} * 4;
+        for (const DesktopRect& part : parts_) {
+            const std::uint8_t* source = read_part(composed, part);
+            if (!source) continue;
+            const std::size_t row = std::size_t{part.width} * 4;
+            for (std::uint32_t y = 0; y < part.height; ++y)
+                std::memcpy(pixels + (part.y + y) * stride + std::size_t(part.x) * 4, source + y * row, row);
+        }
+    }
+
+    bool compositor_running() {
+        if (compositor_atom_ == XCB_ATOM_NONE) {
+            int number = 0;
+            for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection_)); it.rem > 0 && it.data->root != display_.screen->root;
+                 xcb_screen_next(&it))
+                ++number;
+            compositor_atom_ = intern_atom(connection_, ("_NET_WM_CM_S" + std::to_string(number)).c_str());
+        }
+        XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+            connection_, xcb_get_selection_owner(connection_, compositor_atom_), nullptr));
+        return owner && owner->owner != XCB_NONE;
+    }
+
+    // One part of the composed pixmap, rows packed; null when it could not be read.
+    const std::uint8_t* read_part(xcb_drawable_t drawable, const DesktopRect& part) {
+        const auto width = static_cast<std::uint16_t>(part.width);
+        const auto height = static_cast<std::uint16_t>(part.height);
+        const auto x = static_cast<std::int16_t>(part.x);
+        const auto y = static_cast<std::int16_t>(part.y);
+        if (shm_ && !scratch_) scratch_ = ShmImage::create(connection_, std::size_t{rect_.width} * rect_.height * 4);
+        if (scratch_) return scratch_->read(drawable, x, y, width, height) ? scratch_->data() : nullptr;
+        part_image_.reset(xcb_get_image_reply(
+            connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, width, height, ~0u),
+            nullptr));
+        if (!part_image_ ||
+            static_cast<std::size_t>(xcb_get_image_data_length(part_image_.get())) != std::size_t{width} * height * 4)
+            return nullptr;
+        return xcb_get_image_data(part_image_.get());
     }
 
     // Where the window lies on the screen, border included; nothing unless it is viewable.
@@ -166,8 +244,9 @@ private:
     // The change watch's events, and errors of requests without replies (a window that vanished
     // during a rebuild leaves some). Nothing else arrives on this connection.
     void take_events(xcb_window_t excluded) {
+        const LeftOut left_out{excluded, background_ ? background_->window() : 0, covered_};
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-            if (watch_) watch_->take(*event, excluded, covered_);
+            if (watch_) watch_->take(*event, left_out);
             std::free(event);
         }
     }
@@ -175,12 +254,20 @@ private:
     XcbDisplay display_;  // first: outlives the server-side objects below
     xcb_connection_t* connection_;
     DesktopRect rect_;
+    GrabTransport transport_;
+    std::shared_ptr<const OverlayFootprint> footprint_;
     std::unique_ptr<ShmImage> shm_;
+    std::unique_ptr<ShmImage> scratch_;  // one rebuilt part at a time
+    XcbReply<xcb_get_image_reply_t> part_image_;
     std::vector<std::uint8_t> plain_;
     std::unique_ptr<WindowRebuild> rebuild_;
     bool rebuild_failed_ = false;
+    std::unique_ptr<RootBackground> background_;
+    bool background_failed_ = false;
+    xcb_atom_t compositor_atom_ = XCB_ATOM_NONE;
     std::unique_ptr<ChangeWatch> watch_;  // null without DAMAGE: every grab is read afresh
-    std::optional<DesktopRect> covered_;   // the left-out window's outline in the last rebuild
+    std::vector<DesktopRect> parts_;      // rebuilt in the last fresh grab, relative to rect_
+    std::vector<DesktopRect> covered_;    // the same in root coordinates
     // The last fresh grab, returned again while nothing it shows has changed.
     std::optional<std::span<const std::uint8_t>> last_;
     bool repeated_ = false;  // the last grab handed back last_ unchanged
@@ -190,7 +277,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ScreenCapturer> create_x11_capturer(const DesktopRect& rect, GrabTransport transport) {
+std::unique_ptr<ScreenCapturer> create_x11_capturer(const DesktopRect& rect, GrabTransport transport,
+                                                    std::shared_ptr<const OverlayFootprint> footprint) {
     if (!fits_x_geometry(rect)) return nullptr;
     XcbDisplay display = connect_default_display();
     if (!display.connection || !has_grab_layout(xcb_get_setup(display.connection.get()), display.screen))
@@ -200,15 +288,16 @@ std::unique_ptr<ScreenCapturer> create_x11_capturer(const DesktopRect& rect, Gra
     XcbReply<xcb_xfixes_query_version_reply_t> xfixes(
         xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 4, 0), nullptr));
     if (!xfixes) return nullptr;
-    auto capturer = std::make_unique<XcbScreenCapturer>(std::move(display), rect, transport);
+    auto capturer = std::make_unique<XcbScreenCapturer>(std::move(display), rect, transport, std::move(footprint));
     if (!capturer->usable()) return nullptr;
     return capturer;
 }
 
 }  // namespace x11
 
-std::unique_ptr<ScreenCapturer> create_screen_capturer(const DesktopRect& rect) {
-    return x11::create_x11_capturer(rect, x11::GrabTransport::SharedMemoryIfAvailable);
+std::unique_ptr<ScreenCapturer> create_screen_capturer(const DesktopRect& rect,
+                                                       std::shared_ptr<const OverlayFootprint> footprint) {
+    return x11::create_x11_capturer(rect, x11::GrabTransport::SharedMemoryIfAvailable, std::move(footprint));
 }
 
 }  // namespace tarvo::platform

@@ -3,8 +3,9 @@
 // The X11 screen capturer. MIT-SHM when the server offers it, a plain GetImage otherwise.
 //
 // X11 through XCB (RandR monitors, MIT-SHM grabs with a plain GetImage fall-back, XFixes cursor).
-// While the window named by x11::set_capture_excluded_window is mapped, grabs are rebuilt from the
-// other windows' own pixmaps (Composite), so that window never appears in them. While DAMAGE reports
+// Where the window named by x11::set_capture_excluded_window may show (the overlay footprint, or the
+// whole rectangle without one), grabs are rebuilt from the other windows' own pixmaps (Composite) and
+// the root's own background, so that window never appears in them. While DAMAGE reports
 // nothing new in the rectangle and the cursor stays as it was, a grab returns the previous picture
 // without reading the screen again.
 
@@ -16,6 +17,7 @@ namespace tarvo::platform::x11 {
 
 enum class GrabTransport { SharedMemoryIfAvailable, PlainGetImage };
 
-std::unique_ptr<ScreenCapturer> create_x11_capturer(const DesktopRect& rect, GrabTransport transport);
+std::unique_ptr<ScreenCapturer> create_x11_capturer(const DesktopRect& rect, GrabTransport transport,
+                                                    std::shared_ptr<const OverlayFootprint> footprint = {});
 
 }  // namespace tarvo::platform::x11

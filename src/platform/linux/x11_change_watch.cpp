@@ -83,12 +83,11 @@ void ChangeWatch::watch_wallpaper() {
                       XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
 }
 
-void ChangeWatch::take(const xcb_generic_event_t& event, xcb_window_t left_out,
-                       const std::optional<DesktopRect>& covered) {
+void ChangeWatch::take(const xcb_generic_event_t& event, const LeftOut& left_out) {
     const std::uint8_t type = event.response_type & 0x7F;
     if (type == 0) return;  // an error
     if (type == damage_event_ + XCB_DAMAGE_NOTIFY) {
-        take_damage(reinterpret_cast<const xcb_damage_notify_event_t&>(event), left_out, covered);
+        take_damage(reinterpret_cast<const xcb_damage_notify_event_t&>(event), left_out);
     } else if (type == xfixes_event_ + XCB_XFIXES_CURSOR_NOTIFY) {
         changed_ = true;
     } else if (type == XCB_PROPERTY_NOTIFY) {
@@ -118,16 +117,18 @@ void ChangeWatch::take(const xcb_generic_event_t& event, xcb_window_t left_out,
     }
 }
 
-void ChangeWatch::take_damage(const xcb_damage_notify_event_t& event, xcb_window_t left_out,
-                              const std::optional<DesktopRect>& covered) {
-    if (left_out != 0 && event.drawable == left_out) return;
+void ChangeWatch::take_damage(const xcb_damage_notify_event_t& event, const LeftOut& left_out) {
+    if (left_out.overlay != 0 && event.drawable == left_out.overlay) return;
+    if (left_out.background != 0 && event.drawable == left_out.background) return;
     // A window's geometry here is its position on the screen, so its area lands in root coordinates.
     const std::int64_t x = std::int64_t{event.area.x} + event.geometry.x;
     const std::int64_t y = std::int64_t{event.area.y} + event.geometry.y;
     if (!overlaps(x, y, event.area.width, event.area.height, rect_)) return;
-    // What the server paints from the left-out window onto the screen; the rebuild does not read
+    // What the server paints from the left-out windows onto the screen; the rebuild does not read
     // the screen there, and the windows it reads report on their own.
-    if (event.drawable == root_ && covered && inside(x, y, event.area.width, event.area.height, *covered)) return;
+    if (event.drawable == root_)
+        for (const DesktopRect& part : left_out.covered)
+            if (inside(x, y, event.area.width, event.area.height, part)) return;
     changed_ = true;
 }
 

@@ -11,11 +11,21 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 #include "platform/capture.hpp"
 
 namespace tarvo::platform::x11 {
+
+// What the capturer leaves out of a grab, whose own changes therefore do not count: the overlay
+// window, the window that holds the root's background, and the parts of the screen (in root
+// coordinates) that are rebuilt rather than read, where damage reported on the root is theirs.
+struct LeftOut {
+    xcb_window_t overlay = 0;
+    xcb_window_t background = 0;
+    std::span<const DesktopRect> covered;
+};
 
 class ChangeWatch {
 public:
@@ -27,9 +37,7 @@ public:
     ChangeWatch& operator=(const ChangeWatch&) = delete;
 
     // Takes one event from the connection's queue; errors and unrelated events are ignored.
-    // `left_out` is the window whose changes do not count, and `covered` the part of the screen
-    // (in root coordinates) that it hides, where damage reported on the root is its own.
-    void take(const xcb_generic_event_t& event, xcb_window_t left_out, const std::optional<DesktopRect>& covered);
+    void take(const xcb_generic_event_t& event, const LeftOut& left_out);
 
     bool changed() const { return changed_; }
 
@@ -42,8 +50,7 @@ private:
                 std::uint8_t damage_event, std::uint8_t xfixes_event, xcb_atom_t wallpaper_atom);
     void watch(xcb_window_t window);
     void watch_wallpaper();
-    void take_damage(const xcb_damage_notify_event_t& event, xcb_window_t left_out,
-                     const std::optional<DesktopRect>& covered);
+    void take_damage(const xcb_damage_notify_event_t& event, const LeftOut& left_out);
 
     xcb_connection_t* connection_;
     xcb_window_t root_;

@@ -4,6 +4,7 @@
 #include <xcb/xcb_renderutil.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -72,24 +73,30 @@ WindowRebuild::WindowRebuild(xcb_connection_t* connection, const xcb_screen_t* s
                       static_cast<std::uint16_t>(rect.width), static_cast<std::uint16_t>(rect.height));
     target_picture_ = xcb_generate_id(connection_);
     xcb_render_create_picture(connection_, target_picture_, target_, root_format_, 0, nullptr);
+    parts_ = xcb_generate_id(connection_);
+    xcb_xfixes_create_region(connection_, parts_, 0, nullptr);
+    clip_ = xcb_generate_id(connection_);
+    xcb_xfixes_create_region(connection_, clip_, 0, nullptr);
 }
 
 WindowRebuild::~WindowRebuild() {
+    xcb_xfixes_destroy_region(connection_, clip_);
+    xcb_xfixes_destroy_region(connection_, parts_);
     xcb_render_free_picture(connection_, target_picture_);
     xcb_free_pixmap(connection_, target_);
     // The redirection ends with the connection.
     xcb_flush(connection_);
 }
 
-void WindowRebuild::paint_background() {
-    const std::uint32_t no_clip = XCB_NONE;
-    xcb_render_change_picture(connection_, target_picture_, XCB_RENDER_CP_CLIP_MASK, &no_clip);
+void WindowRebuild::paint_background(xcb_xfixes_region_t parts, std::uint32_t fill) {
+    xcb_xfixes_set_picture_clip_region(connection_, target_picture_, parts, 0, 0);
     const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(rect_.width),
                               static_cast<std::uint16_t>(rect_.height)};
-    const xcb_render_color_t black{0, 0, 0, 0xFFFF};
-    xcb_render_fill_rectangles(connection_, XCB_RENDER_PICT_OP_SRC, target_picture_, black, 1, &all);
+    const auto channel = [fill](int shift) { return static_cast<std::uint16_t>(((fill >> shift) & 0xFF) * 0x101); };
+    const xcb_render_color_t colour{channel(16), channel(8), channel(0), 0xFFFF};
+    xcb_render_fill_rectangles(connection_, XCB_RENDER_PICT_OP_SRC, target_picture_, colour, 1, &all);
 
-    // The desktop's wallpaper, where a desktop published one; black otherwise.
+    // The desktop's wallpaper, where a desktop published one; the fill otherwise.
     XcbReply<xcb_get_property_reply_t> property(xcb_get_property_reply(
         connection_,
         xcb_get_property(connection_, 0, screen_->root, root_pixmap_atom_, XCB_ATOM_PIXMAP, 0, 1), nullptr));
@@ -118,6 +125,7 @@ std::vector<WindowRebuild::Window> WindowRebuild::visible_windows(xcb_window_t l
         geometries[i] = xcb_get_geometry(connection_, children[i]);
     }
     std::vector<Window> windows;
+    lowest_ = 0;
     for (int i = 0; i < count; ++i) {
         XcbReply<xcb_get_window_attributes_reply_t> attr(
             xcb_get_window_attributes_reply(connection_, attributes[i], nullptr));
@@ -126,6 +134,7 @@ std::vector<WindowRebuild::Window> WindowRebuild::visible_windows(xcb_window_t l
         if (!attr || !geometry || children[i] == left_out) continue;
         if (attr->map_state != XCB_MAP_STATE_VIEWABLE || attr->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
             continue;
+        if (lowest_ == 0) lowest_ = children[i];
         const std::int64_t outer_width = std::int64_t{geometry->width} + 2 * geometry->border_width;
         const std::int64_t outer_height = std::int64_t{geometry->height} + 2 * geometry->border_width;
         const std::int64_t x = std::int64_t{geometry->x} - rect_.x;
@@ -138,7 +147,7 @@ std::vector<WindowRebuild::Window> WindowRebuild::visible_windows(xcb_window_t l
     return windows;
 }
 
-void WindowRebuild::paint_window(const Window& window) {
+void WindowRebuild::paint_window(const Window& window, xcb_xfixes_region_t parts) {
     const xcb_render_pictvisual_t* visual = xcb_render_util_find_visual_format(formats_.get(), window.visual);
     if (!visual) return;
     xcb_pixmap_t pixmap = xcb_generate_id(connection_);
@@ -146,12 +155,13 @@ void WindowRebuild::paint_window(const Window& window) {
     xcb_render_picture_t source = xcb_generate_id(connection_);
     xcb_render_create_picture(connection_, source, pixmap, visual->format, 0, nullptr);
 
-    // The window's shape, relative to its inner corner, clips what it paints.
+    // The window's shape, relative to its inner corner, within the parts clips what it paints.
     xcb_xfixes_region_t shape = xcb_generate_id(connection_);
     xcb_xfixes_create_region_from_window(connection_, shape, window.id, XCB_SHAPE_SK_BOUNDING);
-    xcb_xfixes_set_picture_clip_region(connection_, target_picture_, shape,
-                                       static_cast<std::int16_t>(window.x + window.border),
-                                       static_cast<std::int16_t>(window.y + window.border));
+    xcb_xfixes_translate_region(connection_, shape, static_cast<std::int16_t>(window.x + window.border),
+                                static_cast<std::int16_t>(window.y + window.border));
+    xcb_xfixes_intersect_region(connection_, shape, parts, clip_);
+    xcb_xfixes_set_picture_clip_region(connection_, target_picture_, clip_, 0, 0);
     const std::uint8_t op =
         has_alpha(formats_.get(), visual->format) ? XCB_RENDER_PICT_OP_OVER : XCB_RENDER_PICT_OP_SRC;
     xcb_render_composite(connection_, op, source, XCB_NONE, target_picture_, 0, 0, 0, 0, window.x, window.y,
@@ -162,9 +172,52 @@ void WindowRebuild::paint_window(const Window& window) {
     xcb_free_pixmap(connection_, pixmap);
 }
 
-xcb_pixmap_t WindowRebuild::compose(xcb_window_t left_out) {
-    paint_background();
-    for (const Window& window : visible_windows(left_out)) paint_window(window);
+// A compositor paints the bare root in a colour of its own when no wallpaper is announced: the
+// colour of a point of the screen that no window and no part covers, else black.
+std::uint32_t WindowRebuild::bare_root_colour(std::span<const Window> windows, std::span<const DesktopRect> parts,
+                                              std::span<const std::uint8_t> screen) const {
+    const std::size_t stride = std::size_t{rect_.width} * 4;
+    if (screen.size() != stride * rect_.height) return 0;
+    const auto within = [](std::int64_t x, std::int64_t y, std::int64_t left, std::int64_t top, std::int64_t width,
+                           std::int64_t height) { return x >= left && y >= top && x < left + width && y < top + height; };
+    constexpr std::uint32_t step = 16;
+    for (std::uint32_t y = step / 2; y < rect_.height; y += step)
+        for (std::uint32_t x = step / 2; x < rect_.width; x += step) {
+            const bool covered =
+                std::any_of(windows.begin(), windows.end(),
+                            [&](const Window& w) { return within(x, y, w.x, w.y, w.outer_width, w.outer_height); }) ||
+                std::any_of(parts.begin(), parts.end(),
+                            [&](const DesktopRect& p) { return within(x, y, p.x, p.y, p.width, p.height); });
+            if (covered) continue;
+            std::uint32_t pixel;
+            std::memcpy(&pixel, screen.data() + y * stride + std::size_t{x} * 4, 4);
+            return pixel & 0xFFFFFF;
+        }
+    return 0;
+}
+
+xcb_pixmap_t WindowRebuild::compose(xcb_window_t left_out, std::span<const DesktopRect> parts,
+                                    std::span<const std::uint8_t> screen) {
+    std::vector<xcb_rectangle_t> rectangles;
+    std::int64_t x0 = rect_.width, y0 = rect_.height, x1 = 0, y1 = 0;
+    for (const DesktopRect& part : parts) {
+        rectangles.push_back({static_cast<std::int16_t>(part.x), static_cast<std::int16_t>(part.y),
+                              static_cast<std::uint16_t>(part.width), static_cast<std::uint16_t>(part.height)});
+        x0 = std::min<std::int64_t>(x0, part.x);
+        y0 = std::min<std::int64_t>(y0, part.y);
+        x1 = std::max<std::int64_t>(x1, std::int64_t{part.x} + part.width);
+        y1 = std::max<std::int64_t>(y1, std::int64_t{part.y} + part.height);
+    }
+    xcb_xfixes_set_region(connection_, parts_, static_cast<std::uint32_t>(rectangles.size()), rectangles.data());
+    const std::vector<Window> windows = visible_windows(left_out);
+    paint_background(parts_, bare_root_colour(windows, parts, screen));
+    for (const Window& window : windows) {
+        // Windows wholly outside the parts paint nothing there: they are not even named.
+        if (window.x >= x1 || window.y >= y1 || window.x + window.outer_width <= x0 ||
+            window.y + window.outer_height <= y0)
+            continue;
+        paint_window(window, parts_);
+    }
     return target_;
 }
 

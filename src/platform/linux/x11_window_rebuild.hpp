@@ -7,9 +7,12 @@
 // bottom to top, into a pixmap of the rectangle's size.
 
 #include <xcb/render.h>
+#include <xcb/xfixes.h>
 #include <xcb/xcb.h>
 
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "platform/capture.hpp"
 #include "platform/linux/xcb_handles.hpp"
@@ -25,9 +28,16 @@ public:
     WindowRebuild(const WindowRebuild&) = delete;
     WindowRebuild& operator=(const WindowRebuild&) = delete;
 
-    // Composes the rectangle without `left_out` and returns the pixmap that holds it, at (0, 0).
-    // Windows that vanish meanwhile only leave errors on the connection, which the caller drains.
-    xcb_pixmap_t compose(xcb_window_t left_out);
+    // Composes `parts` of the rectangle (relative to it) without `left_out` and returns the
+    // pixmap that holds them, at (0, 0); the rest of the pixmap is left as it was. The bare root
+    // is the announced wallpaper, else the colour that `screen` (the rectangle as grabbed, or
+    // empty for black) shows where nothing covers the root. Windows that vanish meanwhile only
+    // leave errors on the connection, which the caller drains.
+    xcb_pixmap_t compose(xcb_window_t left_out, std::span<const DesktopRect> parts,
+                         std::span<const std::uint8_t> screen);
+
+    // The lowest viewable child of the root seen by the last compose; 0 for none.
+    xcb_window_t lowest_window() const { return lowest_; }
 
 private:
     struct Window {
@@ -40,9 +50,11 @@ private:
 
     WindowRebuild(xcb_connection_t* connection, const xcb_screen_t* screen, const DesktopRect& rect,
                   XcbReply<xcb_render_query_pict_formats_reply_t> formats, xcb_atom_t root_pixmap_atom);
-    void paint_background();
+    void paint_background(xcb_xfixes_region_t parts, std::uint32_t fill);
     std::vector<Window> visible_windows(xcb_window_t left_out);
-    void paint_window(const Window& window);
+    std::uint32_t bare_root_colour(std::span<const Window> windows, std::span<const DesktopRect> parts,
+                                   std::span<const std::uint8_t> screen) const;
+    void paint_window(const Window& window, xcb_xfixes_region_t parts);
 
     xcb_connection_t* connection_;
     const xcb_screen_t* screen_;
@@ -52,6 +64,9 @@ private:
     xcb_atom_t root_pixmap_atom_;
     xcb_pixmap_t target_ = 0;
     xcb_render_picture_t target_picture_ = 0;
+    xcb_xfixes_region_t parts_ = 0;  // the parts being composed
+    xcb_xfixes_region_t clip_ = 0;   // one window's shape within them
+    xcb_window_t lowest_ = 0;
 };
 
 }  // namespace tarvo::platform::x11
