@@ -32,7 +32,8 @@ Bytes make_jpeg(std::uint32_t width, std::uint32_t height, const PixelFunction& 
     int format = kind == JpegKind::Cmyk ? TJPF_CMYK : TJPF_RGBX;
     int subsampling = kind == JpegKind::Grey ? TJSAMP_GRAY : TJSAMP_420;
     if (tjCompress2(compressor.get(), pixels.data(), static_cast<int>(width), 0, static_cast<int>(height),
-                    format, &jpeg, &size, subsampling, quality, 0) != 0)
+                    format, &jpeg, &size, subsampling, quality,
+                    kind == JpegKind::ProgressiveRgb ? TJFLAG_PROGRESSIVE : 0) != 0)
         throw std::runtime_error(tjGetErrorStr2(compressor.get()));
     Bytes result(jpeg, jpeg + size);
     tjFree(jpeg);

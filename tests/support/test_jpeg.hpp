@@ -9,7 +9,7 @@
 
 namespace tarvo::test {
 
-enum class JpegKind { Rgb, Grey, Cmyk };
+enum class JpegKind { Rgb, Grey, Cmyk, ProgressiveRgb };
 
 using PixelFunction = std::function<Rgba(std::uint32_t x, std::uint32_t y)>;
 
