@@ -92,19 +92,6 @@ TEST(TechHostileClient, LongTextsAreCutWhereTheyArrive) {
     });
 }
 
-// A JPEG of a few hundred bytes whose header claims width x height.
-Bytes claiming(std::uint32_t width, std::uint32_t height) {
-    Bytes jpeg = test::solid_jpeg(16, 16, Rgba{9, 9, 9, 255});
-    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
-            jpeg[i + 6] = static_cast<std::uint8_t>(height);
-            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
-            jpeg[i + 8] = static_cast<std::uint8_t>(width);
-        }
-    return jpeg;
-}
-
 TEST(TechHostileClient, SmallMessagesCannotMakeLargeBuffers) {
     TechServer server;
     Client bystander(server, "100 000 002");
@@ -115,7 +102,7 @@ TEST(TechHostileClient, SmallMessagesCannotMakeLargeBuffers) {
                                              MonitorInfo{"6k", 0, 0, 6000, 6000, false}})));
     auto connection = server.connection_of("100 000 001");
     ASSERT_TRUE(connection);
-    std::vector<Tile> bombs(20, Tile{0, 0, 6000, 6000, claiming(6000, 6000)});
+    std::vector<Tile> bombs(20, Tile{0, 0, 6000, 6000, test::jpeg_claiming_size(6000, 6000)});
     struct Case {
         const char* name;
         ClientMsg message;
@@ -124,7 +111,7 @@ TEST(TechHostileClient, SmallMessagesCannotMakeLargeBuffers) {
         {"6000 x 6000 without tiles", frame(2, 6000, 6000)},
         {"20 tiles whose headers claim 6000 x 6000", frame(3, 6000, 6000, bombs)},
         {"16000 x 16000 tiles", frame(4, 16000, 16000, std::vector<Tile>(20, Tile{0, 0, 16000, 16000,
-                                                                                    claiming(16000, 16000)}))},
+                                                                                    test::jpeg_claiming_size(16000, 16000)}))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

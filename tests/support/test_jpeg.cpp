@@ -45,4 +45,16 @@ Bytes solid_jpeg(std::uint32_t width, std::uint32_t height, Rgba color, JpegKind
         width, height, [color](std::uint32_t, std::uint32_t) { return color; }, kind);
 }
 
+Bytes jpeg_claiming_size(std::uint32_t width, std::uint32_t height) {
+    Bytes jpeg = solid_jpeg(16, 16, Rgba{9, 9, 9, 255});
+    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {  // baseline frame header: length, precision, size
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(height);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(width);
+        }
+    return jpeg;
+}
+
 }  // namespace tarvo::test

@@ -18,4 +18,8 @@ Bytes make_jpeg(std::uint32_t width, std::uint32_t height, const PixelFunction& 
 
 Bytes solid_jpeg(std::uint32_t width, std::uint32_t height, Rgba color, JpegKind kind = JpegKind::Rgb);
 
+// A JPEG of a few hundred bytes whose header claims width x height (16 bits each), as a hostile
+// peer would send: its data holds far fewer pixels.
+Bytes jpeg_claiming_size(std::uint32_t width, std::uint32_t height);
+
 }  // namespace tarvo::test

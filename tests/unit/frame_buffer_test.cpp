@@ -253,21 +253,8 @@ TEST(JpegLayout, TellsCodingAndScans) {
     EXPECT_FALSE(read_jpeg_layout(Bytes{0x89, 'P', 'N', 'G'}).huffman);
 }
 
-// A JPEG of a few hundred bytes whose header claims width x height.
-Bytes claiming(std::uint32_t width, std::uint32_t height) {
-    Bytes jpeg = test::solid_jpeg(16, 16, Rgba{9, 9, 9, 255});
-    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
-            jpeg[i + 6] = static_cast<std::uint8_t>(height);
-            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
-            jpeg[i + 8] = static_cast<std::uint8_t>(width);
-        }
-    return jpeg;
-}
-
 TEST(DecodeFrameTiles, TilesClaimingMorePixelsThanTheirBytesHoldAreDropped) {
-    Tile bomb{0, 0, 6000, 6000, claiming(6000, 6000)};
+    Tile bomb{0, 0, 6000, 6000, test::jpeg_claiming_size(6000, 6000)};
     JpegDecoder decoder;
     EXPECT_FALSE(decode_tile(decoder, bomb));
     EXPECT_TRUE(decode_tiles(std::vector<Tile>(4, bomb), 6000, 6000).empty());

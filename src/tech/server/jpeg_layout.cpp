@@ -1,5 +1,7 @@
 #include "tech/server/jpeg_layout.hpp"
 
+#include <cstring>
+
 namespace tarvo::tech {
 namespace {
 
@@ -20,8 +22,11 @@ bool is_start_of_frame(std::uint8_t code) {
 // Past the entropy-coded data that starts at `at`: the position of the next marker.
 std::size_t skip_entropy_data(std::span<const std::uint8_t> jpeg, std::size_t at) {
     while (at + 1 < jpeg.size()) {
-        if (jpeg[at] == kMarker && jpeg[at + 1] != 0 && jpeg[at + 1] != kMarker && !is_restart(jpeg[at + 1]))
-            return at;
+        const void* found = std::memchr(jpeg.data() + at, kMarker, jpeg.size() - at - 1);
+        if (!found) break;
+        at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - jpeg.data());
+        const std::uint8_t next = jpeg[at + 1];
+        if (next != 0 && next != kMarker && !is_restart(next)) return at;
         ++at;
     }
     return jpeg.size();
