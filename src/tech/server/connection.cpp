@@ -84,6 +84,16 @@ asio::awaitable<void> send_pings(WsStream& ws) {
     cancel_socket(ws);
 }
 
+// An activity that fails with an exception ends like one that stops: the racing of the session
+// waits for one activity to end without an error, so a failure alone would end nothing.
+asio::awaitable<void> ending_on_error(asio::awaitable<void> activity, WsStream& ws) {
+    try {
+        co_await std::move(activity);
+    } catch (const std::exception&) {
+        cancel_socket(ws);
+    }
+}
+
 // A connection that has not said Hello in time is closed; afterwards this waits until cancelled.
 asio::awaitable<void> await_hello(WsStream& ws, const ClientMessageHandler& handler,
                                   std::chrono::milliseconds timeout) {
@@ -102,8 +112,9 @@ asio::awaitable<void> await_hello(WsStream& ws, const ClientMessageHandler& hand
 asio::awaitable<void> client_session(WsStream& ws, std::uint64_t connection_id, ClientQueue queue,
                                      TechStatePtr state, const ConnectionLimits& limits, PendingSlot& pending) {
     ClientMessageHandler handler(connection_id, state, queue.sender);
-    co_await (read_messages(ws, handler, *queue.sender, *state, pending) || write_queued(ws, *queue.receiver) ||
-              send_pings(ws) || await_hello(ws, handler, limits.hello_timeout));
+    co_await (ending_on_error(read_messages(ws, handler, *queue.sender, *state, pending), ws) ||
+              ending_on_error(write_queued(ws, *queue.receiver), ws) || send_pings(ws) ||
+              await_hello(ws, handler, limits.hello_timeout));
 }
 
 }  // namespace
