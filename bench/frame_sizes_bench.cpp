@@ -5,11 +5,10 @@
 #include <tbb/info.h>
 #include <tbb/task_arena.h>
 
-#include <fstream>
-#include <string>
 
 #include "client/capture/tiles.hpp"
 #include "desktop_picture.hpp"
+#include "support/resident_memory.hpp"
 #include "support/test_jpeg.hpp"
 #include "tech/server/frame_buffer.hpp"
 #include "tech/server/tile_decode.hpp"
@@ -46,28 +45,14 @@ BENCHMARK(BM_ApplyWholeFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-long peak_resident_kib() {
-    std::ifstream status("/proc/self/status");
-    std::string name;
-    long value = 0;
-    while (status >> name) {
-        if (name == "VmHWM:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return 0;
-}
-
-// Run alone (--benchmark_filter) so that the peak belongs to it.
 void BM_OverlappingLargeTiles(benchmark::State& state) {
     const std::vector<Tile> tiles(static_cast<std::size_t>(state.range(0)),
                                   Tile{0, 0, 1024, 1024, test::solid_jpeg(1024, 1024, Rgba{200, 30, 30, 255})});
-    const long before = peak_resident_kib();
+    test::reset_peak_resident();
+    const long before = test::resident_kib();
     ClientEntry entry;
     for (auto _ : state) apply_frame(entry, 0, 1024, 1024, decode_tiles(tiles, 1024, 1024));
-    state.counters["peak_rise_MiB"] = static_cast<double>(peak_resident_kib() - before) / 1024.0;
+    state.counters["peak_rise_MiB"] = static_cast<double>(test::peak_rise_kib(before)) / 1024.0;
     state.counters["message_KiB"] = static_cast<double>(tiles.size() * tiles.front().jpeg.size()) / 1024.0;
 }
 BENCHMARK(BM_OverlappingLargeTiles)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -11,13 +11,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "codec.hpp"
+#include "support/resident_memory.hpp"
 #include "support/tech_server_fixture.hpp"
 #include "support/test_jpeg.hpp"
 #include "support/ws_test_client.hpp"
@@ -37,21 +37,6 @@ using test::frame;
 using test::is_frame_ack;
 using test::TechServer;
 using test::WsTestClient;
-
-// Resident memory of this process, which runs the server, in KiB.
-long resident_kib(const char* field = "VmRSS:") {
-    std::ifstream status("/proc/self/status");
-    std::string name;
-    long value = 0;
-    while (status >> name) {
-        if (name == field) {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return 0;
-}
 
 std::string repeated(std::string_view piece, std::size_t times) {
     std::string out;
@@ -117,10 +102,11 @@ TEST(TechHostileClient, SmallMessagesCannotMakeLargeBuffers) {
         SCOPED_TRACE(c.name);
         auto encoded = encode_client_msg(c.message);
         ASSERT_TRUE(encoded);
-        const long before = resident_kib();
+        test::reset_peak_resident();
+        const long before = test::resident_kib();
         ASSERT_TRUE(ws.send_binary(*encoded));
         ASSERT_TRUE(std::holds_alternative<TechMsg::FrameAck>(ws.receive_tech_msg(30s).value_or(TechMsg{}).value));
-        const long rise_kib = std::max(resident_kib("VmHWM:"), resident_kib()) - before;
+        const long rise_kib = test::peak_rise_kib(before);  // the server runs in this process
         std::printf("[ memory ] %s: %zu-byte message, resident memory rose by %ld KiB\n", c.name,
                     encoded->size(), rise_kib);
         EXPECT_LT(rise_kib, 256 * 1024);
@@ -164,12 +150,12 @@ struct SilentSockets {
             sockets.push_back(std::move(socket));
         }
     }
-    // How many the server has closed, waiting at most `timeout` for each.
+    // How many the server has closed, waiting at most `timeout` in all.
     int closed_by_server(std::chrono::milliseconds timeout) {
         int closed = 0;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (auto& socket : sockets) {
             socket->non_blocking(true);
-            auto deadline = std::chrono::steady_clock::now() + timeout;
             for (;;) {
                 char byte;
                 boost::system::error_code error;

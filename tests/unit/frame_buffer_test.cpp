@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "support/resident_memory.hpp"
 #include "support/test_jpeg.hpp"
 #include "tech/server/frame_buffer.hpp"
 #include "tech/server/jpeg_layout.hpp"
@@ -253,11 +254,16 @@ TEST(JpegLayout, TellsCodingAndScans) {
     EXPECT_FALSE(read_jpeg_layout(Bytes{0x89, 'P', 'N', 'G'}).huffman);
 }
 
-TEST(DecodeFrameTiles, TilesClaimingMorePixelsThanTheirBytesHoldAreDropped) {
-    Tile bomb{0, 0, 6000, 6000, test::jpeg_claiming_size(6000, 6000)};
+TEST(DecodeFrameTiles, TilesClaimingMorePixelsThanTheirBytesHoldAreDroppedBeforeAnyBuffer) {
+    Tile bomb{0, 0, 8000, 8000, test::jpeg_claiming_size(8000, 8000)};  // 192 MB of pixels
     JpegDecoder decoder;
+    test::reset_peak_resident();
+    const long before = test::resident_kib();
     EXPECT_FALSE(decode_tile(decoder, bomb));
-    EXPECT_TRUE(decode_tiles(std::vector<Tile>(4, bomb), 6000, 6000).empty());
+    const long rise_kib = test::peak_rise_kib(before);
+    std::printf("[ memory ] a %zu-byte tile claiming 8000 x 8000: peak rose by %ld KiB\n", bomb.jpeg.size(),
+                rise_kib);
+    EXPECT_LT(rise_kib, 64 * 1024);
 }
 
 TEST(DecodeFrameTiles, WhatOneFrameHoldsAtOnceIsBounded) {
