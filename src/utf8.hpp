@@ -22,6 +22,9 @@ Utf8Step decode_utf8_at(std::string_view text, std::size_t pos);
 // `bytes` with every malformed part replaced by U+FFFD.
 std::string to_utf8_lossy(std::string_view bytes);
 
+// The longest prefix of `text` of at most `max_bytes` bytes that does not cut a sequence.
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
+
 // UTF-16 code units of `text` (surrogate pairs above U+FFFF); malformed parts become U+FFFD.
 std::u16string utf8_to_utf16(std::string_view text);
 

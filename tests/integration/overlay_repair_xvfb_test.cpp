@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <ostream>
 #include <fstream>
 #include <thread>
 
@@ -15,6 +18,7 @@
 #include "platform/capture.hpp"
 #include "platform/overlay_footprint.hpp"
 #include "platform/overlay_surface.hpp"
+#include "support/child_process.hpp"
 #include "support/wait.hpp"
 #include "support/x_probe.hpp"
 #include "support/x_test_window.hpp"
@@ -38,6 +42,9 @@ struct Case {
 };
 
 std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+// Test names stay the same from one listing to the next (the default printer shows the bytes).
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 OverlayCmd stroke(std::uint64_t id, std::vector<Point> points) {
     Shape shape;
@@ -81,10 +88,13 @@ protected:
                 ASSERT_EQ(xvfb_.run("xsetroot -solid '#3a6ea5'"), 0);
                 break;
             case Root::PictureOnly: {
-                const std::string picture = ::testing::TempDir() + "root-picture.png";
+                // One file per display: the cases run side by side.
+                const std::string picture =
+                    ::testing::TempDir() + "root-picture-" + std::to_string(::getpid()) + ".png";
                 ASSERT_EQ(xvfb_.run("/usr/bin/convert -size 640x480 gradient:'#204060-#e0c0a0' " + picture), 0);
                 // It sets the root's background and exits with 1 when it has no window to show.
                 xvfb_.run("/usr/bin/display -window root " + picture);
+                std::remove(picture.c_str());
                 ASSERT_FALSE(test::grab_screen(xvfb_.display()).at(320, 470) == (Rgb{0, 0, 0}));
                 break;
             }
@@ -93,16 +103,11 @@ protected:
                 break;
         }
         if (GetParam().compositor) {
-            const std::string pid_file = ::testing::TempDir() + "repair-xcompmgr.pid";
-            ASSERT_EQ(xvfb_.run("xcompmgr >/dev/null 2>&1 & echo $! > " + pid_file), 0);
-            std::ifstream(pid_file) >> compositor_pid_;
-            ASSERT_GT(compositor_pid_, 0);
+            compositor_ = test::ChildProcess({.argv = {"xcompmgr"}, .env = {{"DISPLAY", xvfb_.display()}}});
+            ASSERT_TRUE(compositor_.started());
         }
         // The pointer sits where nothing is drawn; the grab draws it, the screenshot does not.
         ASSERT_TRUE(test::xdotool(xvfb_.display(), {"mousemove", "600", "40"}));
-    }
-    void TearDown() override {
-        if (compositor_pid_ > 0) kill(compositor_pid_, SIGTERM);
     }
 
     // Two screenshots in a row that agree: nothing is still being painted.
@@ -118,7 +123,7 @@ protected:
     }
 
     test::Xvfb xvfb_{test::XvfbOptions{kWidth, kHeight, 24, {}}};
-    pid_t compositor_pid_ = -1;
+    test::ChildProcess compositor_;
 };
 
 TEST_P(OverlayRepairTest, GrabUnderTheFrameAndTheDrawingsIsTheScreenWithoutThem) {

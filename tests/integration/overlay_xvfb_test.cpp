@@ -15,6 +15,7 @@
 #include "platform/capture.hpp"
 #include "platform/linux/capture_exclusion.hpp"
 #include "platform/overlay_surface.hpp"
+#include "support/child_process.hpp"
 #include "support/wait.hpp"
 #include "support/x_probe.hpp"
 #include "support/x_test_window.hpp"
@@ -162,17 +163,12 @@ class CompositedOverlayXvfbTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(xvfb_.ok());
-        const std::string pid_file = ::testing::TempDir() + "xcompmgr.pid";
-        ASSERT_EQ(xvfb_.run("xcompmgr >/dev/null 2>&1 & echo $! > " + pid_file), 0);
-        std::ifstream(pid_file) >> compositor_pid_;
-        ASSERT_GT(compositor_pid_, 0);
-    }
-    void TearDown() override {
-        if (compositor_pid_ > 0) kill(compositor_pid_, SIGTERM);
+        compositor_ = test::ChildProcess({.argv = {"xcompmgr"}, .env = {{"DISPLAY", xvfb_.display()}}});
+        ASSERT_TRUE(compositor_.started());
     }
 
     test::Xvfb xvfb_{test::XvfbOptions{640, 480, 24, {}}};
-    pid_t compositor_pid_ = -1;
+    test::ChildProcess compositor_;
 };
 
 TEST_F(CompositedOverlayXvfbTest, TranslucentStrokesBlendWithTheWindowBelow) {

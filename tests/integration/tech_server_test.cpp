@@ -20,6 +20,7 @@
 #include "support/tmpfs_mount.hpp"
 #include "support/ws_test_client.hpp"
 #include "tech/client_queue.hpp"
+#include "tech/server/client_message_handler.hpp"
 #include "tech/server/local_server.hpp"
 #include "tech/tech_state.hpp"
 #include "ws_teardown_limit.hpp"
@@ -61,7 +62,7 @@ TEST(TechServer, RegistersOnHelloPingsAtOnceAndForgetsOnDisconnect) {
     EXPECT_TRUE(server.eventually([](TechState& s) { return s.clients.empty() && !s.active_client; }));
 }
 
-TEST(TechServer, SecondHelloResetsTheEntryButNotTheActiveClient) {
+TEST(TechServer, SecondHelloKeepsTheRegistrationAndTheSession) {
     TechServer server;
     Client client(server, "111 111 111");
     server.with_state([&](TechState& s) {
@@ -72,15 +73,18 @@ TEST(TechServer, SecondHelloResetsTheEntryButNotTheActiveClient) {
         entry.frames_received = 9;
         s.active_client = client.connection;
     });
-    ASSERT_TRUE(client.ws.send_client_msg(hello("111 111 111", "PC-2")));
-    ASSERT_TRUE(server.logged("Cliente conectado: 111 111 111 (PC-2)"));
+    auto log_before = server.log_size();
+    ASSERT_TRUE(client.ws.send_client_msg(hello("999 999 999", "PC-2")));
+    EXPECT_TRUE(is_frame_ack(client.sync(1), 1));
     server.with_state([&](TechState& s) {
         const auto& entry = s.clients.at(client.connection);
-        EXPECT_EQ(entry.session_status, SessionStatus::Idle);
-        EXPECT_EQ(entry.selected_monitor, 0u);
-        EXPECT_FALSE(entry.framebuffer);
-        EXPECT_EQ(entry.frames_received, 0u);
+        EXPECT_EQ(entry.attendance_id, "111 111 111");
+        EXPECT_EQ(entry.hostname, "PC-1");
+        EXPECT_EQ(entry.session_status, SessionStatus::Active);
+        EXPECT_EQ(entry.selected_monitor, 2u);
+        EXPECT_EQ(entry.frames_received, 10u);
         EXPECT_EQ(s.active_client, client.connection);
+        EXPECT_EQ(s.log_lines.size(), log_before);
     });
 }
 
@@ -210,16 +214,18 @@ TEST(TechServer, HostileFramesAreAcknowledgedAndHarmNothing) {
         ClientMsg message;
         bool has_image;
     } cases[] = {
-        {"width 0", frame(1, 0, 64, {Tile{0, 0, 64, 64, jpeg}}), true},
-        {"height 0", frame(2, 64, 0, {Tile{0, 0, 64, 64, jpeg}}), true},
+        // No image is made for a frame none of whose tiles decodes.
+        {"width 0", frame(1, 0, 64, {Tile{0, 0, 64, 64, jpeg}}), false},
+        {"height 0", frame(2, 64, 0, {Tile{0, 0, 64, 64, jpeg}}), false},
         {"2^16 x 2^16 pixels", frame(3, 65536, 65536, {Tile{0, 0, 64, 64, jpeg}}), false},
-        {"tile outside", frame(4, 100, 100, {Tile{64, 64, 64, 64, jpeg}}), true},
-        {"tile of the wrong size", frame(5, 100, 100, {Tile{0, 0, 64, 32, jpeg}}), true},
-        {"corrupt jpeg", frame(6, 100, 100, {Tile{0, 0, 64, 64, corrupt}}), true},
+        {"tile outside", frame(4, 100, 100, {Tile{64, 64, 64, 64, jpeg}}), false},
+        {"tile of the wrong size", frame(5, 100, 100, {Tile{0, 0, 64, 32, jpeg}}), false},
+        {"corrupt jpeg", frame(6, 100, 100, {Tile{0, 0, 64, 64, corrupt}}), false},
         {"cmyk", frame(7, 100, 100, {Tile{0, 0, 64, 64, test::solid_jpeg(64, 64, {}, test::JpegKind::Cmyk)}}),
-         true},
+         false},
         {"grey", frame(8, 100, 100, {Tile{0, 0, 64, 64, test::solid_jpeg(64, 64, {}, test::JpegKind::Grey)}}),
          true},
+        {"larger than every monitor", frame(9, 1921, 1080, {Tile{0, 0, 64, 64, jpeg}}), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -498,6 +504,31 @@ TEST_F(ReceivedFiles, AFullDiskFailsTheTransferInTheLogAndKeepsNoPart) {
     });
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(folder_), fs::directory_iterator()),
               std::vector<fs::path>{folder_ / "nota.txt"});
+}
+
+}  // namespace
+}  // namespace tarvo::tech
+
+namespace tarvo::tech {
+namespace {
+
+TEST_F(ReceivedFiles, OpenTransfersPerConnectionAreBounded) {
+    TechServer server;
+    Client client(server, "900 000 010");
+    for (std::uint64_t id = 1; id <= 40; ++id) ASSERT_TRUE(client.ws.send_client_msg(start(id, "f.bin")));
+    EXPECT_TRUE(is_frame_ack(client.sync(1), 1));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++files;
+    EXPECT_EQ(files, kMaxOpenTransfers);
+    EXPECT_TRUE(server.logged("Arquivo recusado: transferências simultâneas demais deste cliente"));
+    auto refusals = server.with_state([](TechState& s) {
+        return std::count(s.log_lines.begin(), s.log_lines.end(),
+                          "Arquivo recusado: transferências simultâneas demais deste cliente");
+    });
+    EXPECT_EQ(refusals, 1);
+    // An open transfer may still end, and then another may start.
+    for (const ClientMsg& m : {end(1), start(41, "g.bin")}) ASSERT_TRUE(client.ws.send_client_msg(m));
+    ASSERT_TRUE(server.logged("Recebendo arquivo: g.bin"));
 }
 
 }  // namespace

@@ -29,10 +29,11 @@ using tech::TechState;
 // The real server on an ephemeral loopback port, with a runtime of four workers.
 class TechServer {
 public:
-    TechServer()
+    explicit TechServer(tech::ConnectionLimits limits = {})
         : acceptor_(runtime_, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0)) {
         port_ = acceptor_.local_endpoint().port();
-        boost::asio::co_spawn(runtime_, tech::accept_connections(acceptor_, state_), boost::asio::detached);
+        boost::asio::co_spawn(runtime_, tech::accept_connections(acceptor_, state_, limits),
+                              boost::asio::detached);
         for (int i = 0; i < 4; ++i) workers_.emplace_back([this] { runtime_.run(); });
     }
     ~TechServer() {

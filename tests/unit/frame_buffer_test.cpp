@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "support/resident_memory.hpp"
 #include "support/test_jpeg.hpp"
 #include "tech/server/frame_buffer.hpp"
+#include "tech/server/jpeg_layout.hpp"
 #include "tech/server/tile_decode.hpp"
 
 namespace tarvo::tech {
@@ -217,7 +219,6 @@ TEST(ApplyFrame, BufferIsKeptWhileSizeAndMonitorStayAndRemadeOtherwise) {
 }
 
 TEST(ApplyFrame, FramesOf4GiBOrMoreDropTheImage) {
-    EXPECT_TRUE(frame_size_supported(32768, 32767));
     EXPECT_FALSE(frame_size_supported(32768, 32768));
     EXPECT_FALSE(frame_size_supported(65536, 65536));
     EXPECT_FALSE(frame_size_supported(std::numeric_limits<std::uint32_t>::max(), 2));
@@ -228,6 +229,97 @@ TEST(ApplyFrame, FramesOf4GiBOrMoreDropTheImage) {
     apply_frame(entry, 0, 65536, 65536, {});
     EXPECT_FALSE(entry.framebuffer);
     EXPECT_EQ(entry.frame_version, version);
+}
+
+}  // namespace
+}  // namespace tarvo::tech
+
+namespace tarvo::tech {
+namespace {
+
+TEST(JpegLayout, TellsCodingAndScans) {
+    auto baseline = test::solid_jpeg(64, 64, Rgba{1, 2, 3, 255});
+    auto progressive = test::solid_jpeg(64, 64, Rgba{1, 2, 3, 255}, test::JpegKind::ProgressiveRgb);
+    EXPECT_TRUE(read_jpeg_layout(baseline).huffman);
+    EXPECT_EQ(read_jpeg_layout(baseline).scans, 1u);
+    EXPECT_TRUE(read_jpeg_layout(progressive).huffman);
+    EXPECT_GT(read_jpeg_layout(progressive).scans, 5u);
+    // Arithmetic coding (SOF9) is refused; truncated or foreign bytes say nothing.
+    Bytes arithmetic = baseline;
+    for (std::size_t i = 0; i + 1 < arithmetic.size(); ++i)
+        if (arithmetic[i] == 0xFF && arithmetic[i + 1] == 0xC0) arithmetic[i + 1] = 0xC9;
+    EXPECT_FALSE(read_jpeg_layout(arithmetic).huffman);
+    for (std::size_t cut : {0u, 1u, 2u, 3u, 21u, 150u})
+        EXPECT_LE(read_jpeg_layout(std::span(baseline).first(cut)).scans, 1u);
+    EXPECT_FALSE(read_jpeg_layout(Bytes{0x89, 'P', 'N', 'G'}).huffman);
+}
+
+TEST(DecodeFrameTiles, TilesClaimingMorePixelsThanTheirBytesHoldAreDroppedBeforeAnyBuffer) {
+    Tile bomb{0, 0, 8000, 8000, test::jpeg_claiming_size(8000, 8000)};  // 192 MB of pixels
+    JpegDecoder decoder;
+    test::reset_peak_resident();
+    const long before = test::resident_kib();
+    EXPECT_FALSE(decode_tile(decoder, bomb));
+    const long rise_kib = test::peak_rise_kib(before);
+    std::printf("[ memory ] a %zu-byte tile claiming 8000 x 8000: peak rose by %ld KiB\n", bomb.jpeg.size(),
+                rise_kib);
+    EXPECT_LT(rise_kib, 64 * 1024);
+}
+
+TEST(DecodeFrameTiles, WhatOneFrameHoldsAtOnceIsBounded) {
+    // Overlapping 1024 x 1024 tiles: each batch holds at most kDecodeBatchPixels, all are applied.
+    const Tile tile{0, 0, 1024, 1024, test::solid_jpeg(1024, 1024, Rgba{200, 10, 10, 255})};
+    const std::vector<Tile> tiles(40, tile);
+    std::size_t batches = 0, applied = 0;
+    decode_frame_tiles(tiles, 1024, 1024, [&](std::vector<DecodedTile>& batch) {
+        ++batches;
+        std::uint64_t pixels = 0;
+        for (const DecodedTile& decoded : batch) pixels += std::uint64_t{decoded.w} * decoded.h;
+        EXPECT_LE(pixels, kDecodeBatchPixels);
+        applied += batch.size();
+    });
+    EXPECT_EQ(applied, tiles.size());
+    EXPECT_GT(batches, 1u);
+}
+
+TEST(DecodeFrameTiles, DecodingWorkOfOneFrameIsBounded) {
+    // Progressive tiles cost their pixels once per scan: past the frame's budget they are dropped.
+    const Tile tile{0, 0, 1024, 1024, test::make_jpeg(1024, 1024, [](std::uint32_t x, std::uint32_t y) {
+                        return Rgba{static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(y * 3), 90, 255};
+                    }, test::JpegKind::ProgressiveRgb)};
+    const std::uint64_t work = std::uint64_t{1024} * 1024 * read_jpeg_layout(tile.jpeg).scans;
+    const std::vector<Tile> tiles(30, tile);
+    auto decoded = decode_tiles(tiles, 1024, 1024);
+    EXPECT_EQ(decoded.size(), kFrameDecodeWork / work);
+    EXPECT_LT(decoded.size(), tiles.size());
+}
+
+TEST(ApplyFrame, AFrameWithoutDecodedTilesMakesNoBuffer) {
+    ClientEntry entry;
+    apply_frame(entry, 0, 6000, 6000, {});
+    EXPECT_FALSE(entry.framebuffer);
+    EXPECT_NE(entry.frame_version, 0u);
+    std::vector<DecodedTile> one{solid_decoded(0, 0, 2, 2, 50)};
+    apply_frame(entry, 0, 4, 2, one);
+    ASSERT_TRUE(entry.framebuffer);
+    apply_frame(entry, 0, 4, 2, {});  // same size: kept
+    EXPECT_TRUE(entry.framebuffer);
+    apply_frame(entry, 0, 8, 2, {});  // another size and nothing decoded: dropped
+    EXPECT_FALSE(entry.framebuffer);
+}
+
+TEST(ApplyFrame, FrameSizesAreBoundedByTheMonitorsAndAHardLimit) {
+    std::vector<MonitorInfo> monitors{{"A", 0, 0, 1920, 1080, true}, {"B", 1920, 0, 1080, 1920, false}};
+    EXPECT_TRUE(frame_fits_monitors(1920, 1080, monitors));
+    EXPECT_TRUE(frame_fits_monitors(1080, 1920, monitors));
+    EXPECT_FALSE(frame_fits_monitors(1920, 1920, monitors));
+    EXPECT_TRUE(frame_fits_monitors(0, 5000, monitors));
+    EXPECT_FALSE(frame_fits_monitors(1, 1, {}));
+    EXPECT_TRUE(frame_size_supported(7680, 4320));
+    EXPECT_TRUE(frame_size_supported(kMaxFrameSide, 2048));
+    EXPECT_FALSE(frame_size_supported(kMaxFrameSide + 1, 1));
+    EXPECT_FALSE(frame_size_supported(30000, 25000));
+    EXPECT_FALSE(frame_size_supported(kMaxFrameSide, kMaxFrameSide));
 }
 
 }  // namespace

@@ -382,3 +382,27 @@ TEST_F(TechAppTest, PickingAnotherMonitorSelectsItAndClearsShapes) {
 
 }  // namespace
 }  // namespace tarvo::tech
+
+namespace tarvo::tech {
+namespace {
+
+// Texts far longer than any client may send, put straight into the state: the window still
+// draws them within what 16-bit vertex indices hold, and the card's buttons still work.
+TEST_F(TechAppTest, HugeTextsAreDrawnCutAndTheCardStillWorks) {
+    add_client(1, std::string(20'000, '7'));
+    const std::string mouse = "\U0001F5B1";
+    std::string symbols;
+    for (int i = 0; i < 20'000; ++i) symbols += mouse;
+    {
+        std::scoped_lock lock(state->mutex);
+        state->clients[1].hostname = symbols;
+        state->clients[1].username = std::string(20'000, 'u');
+        for (std::size_t i = 0; i < kMaxLogLines; ++i) state->log_lines.push_back(std::string(20'000, 'x'));
+    }
+    gui.frame(*app);
+    ASSERT_TRUE(gui.click(*app, "Conectar"));
+    EXPECT_EQ(status_of(1), SessionStatus::Requested);
+}
+
+}  // namespace
+}  // namespace tarvo::tech

@@ -165,6 +165,13 @@ TEST(GuiText, WideSymbolsBecomeTheirStandIns) {
     EXPECT_EQ(platform::gui_text("🖱 Controlar"), "\uE000 Controlar");
     EXPECT_EQ(platform::gui_text("🖍 Marca-texto 📁"), "\uE001 Marca-texto \uE002");
     EXPECT_EQ(platform::gui_text("✏ Caneta ⟳"), "✏ Caneta ⟳");
+    // A megabyte of one symbol takes one pass (replacing in place took hours).
+    std::string mice, stand_ins;
+    for (int i = 0; i < 250'000; ++i) mice += "🖱", stand_ins += "\uE000";
+    EXPECT_EQ(platform::gui_text(mice), stand_ins);
+    // Truncated or malformed sequences pass unchanged.
+    EXPECT_EQ(platform::gui_text("\xF0\x9F\x96"), "\xF0\x9F\x96");
+    EXPECT_EQ(platform::gui_text("a\xF0"), "a\xF0");
 }
 
 }  // namespace

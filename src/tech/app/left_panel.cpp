@@ -70,13 +70,18 @@ void disconnect(TechApp& app, std::uint64_t id) {
 
 }  // namespace
 
-void client_card(const ClientEntry& entry, std::vector<CardAction>& actions, std::uint64_t connection_id,
-                 const platform::GuiFonts& fonts) {
+CardView card_view(std::uint64_t connection_id, const ClientEntry& entry) {
+    return {connection_id, entry.attendance_id, fmt::format("{} - {}", entry.hostname, entry.username),
+            entry.session_status};
+}
+
+void client_card(const CardView& card, std::vector<CardAction>& actions, const platform::GuiFonts& fonts) {
+    const std::uint64_t connection_id = card.connection_id;
     ImGui::PushID(fmt::format("card{}", connection_id).c_str());
     group_frame([&] {
-        label(entry.attendance_id, fonts.size18, strong_text_colour());
-        label(fmt::format("{} - {}", entry.hostname, entry.username));
-        switch (entry.session_status) {
+        label(card.attendance_id, fonts.size18, strong_text_colour());
+        label(card.names);
+        switch (card.session_status) {
             case SessionStatus::Idle:
                 if (button("Conectar")) actions.push_back({CardAction::Kind::Connect, connection_id});
                 break;
@@ -105,8 +110,13 @@ void carry_out_card_actions(TechApp& app, const std::vector<CardAction>& actions
 }
 
 void show_log_rows(TechState& state, const platform::GuiFonts& fonts) {
-    std::scoped_lock lock(state.mutex);
-    for (const std::string& line : state.log_lines) label(line, fonts.small);
+    // Copied under the lock and drawn after it, so text preparation never holds up the server.
+    std::vector<std::string> lines;
+    {
+        std::scoped_lock lock(state.mutex);
+        lines.assign(state.log_lines.begin(), state.log_lines.end());
+    }
+    for (const std::string& line : lines) label(line, fonts.small);
 }
 
 void left_panel(TechApp& app, const platform::GuiFonts& fonts) {
@@ -118,13 +128,15 @@ void left_panel(TechApp& app, const platform::GuiFonts& fonts) {
     label("Clientes conectados", nullptr, strong_text_colour());
     add_space(4.0f);
 
-    std::vector<CardAction> actions;
+    std::vector<CardView> cards;
     {
         std::scoped_lock lock(app.state->mutex);
-        if (app.state->clients.empty())
-            label("Nenhum cliente aberto no momento.", nullptr, weak_text_colour());
-        for (const auto& [id, entry] : app.state->clients) client_card(entry, actions, id, fonts);
+        cards.reserve(app.state->clients.size());
+        for (const auto& [id, entry] : app.state->clients) cards.push_back(card_view(id, entry));
     }
+    std::vector<CardAction> actions;
+    if (cards.empty()) label("Nenhum cliente aberto no momento.", nullptr, weak_text_colour());
+    for (const CardView& card : cards) client_card(card, actions, fonts);
     carry_out_card_actions(app, actions);
 
     add_space(8.0f);

@@ -4,6 +4,7 @@
 // buttons, and the log. Also the central panel shown while no session is active.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/gui_host.hpp"
@@ -20,9 +21,17 @@ struct CardAction {
 
 void left_panel(TechApp& app, const platform::GuiFonts& fonts);
 
-// One client's card; appends at most one action. Called with the TechState lock held.
-void client_card(const ClientEntry& entry, std::vector<CardAction>& actions, std::uint64_t connection_id,
-                 const platform::GuiFonts& fonts);
+// What one card shows, copied from a ClientEntry under the TechState lock.
+struct CardView {
+    std::uint64_t connection_id = 0;
+    std::string attendance_id;
+    std::string names;  // "host - user"
+    SessionStatus session_status = SessionStatus::Idle;
+};
+CardView card_view(std::uint64_t connection_id, const ClientEntry& entry);
+
+// One client's card; appends at most one action. Called with the TechState lock released.
+void client_card(const CardView& card, std::vector<CardAction>& actions, const platform::GuiFonts& fonts);
 
 // Carries out a frame's card actions in order, with the TechState lock released.
 void carry_out_card_actions(TechApp& app, const std::vector<CardAction>& actions);

@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include "platform/gui_text.hpp"
+#include "utf8.hpp"
 
 namespace tarvo::tech {
 
@@ -26,7 +27,9 @@ ImU32 weak_text_colour() {
 }
 
 void label(std::string_view text, ImFont* font, ImU32 colour) {
-    const std::string shown = platform::gui_text(text);
+    const std::string_view kept = utf8_prefix(text, kMaxLabelBytes);
+    std::string shown = platform::gui_text(kept);
+    if (kept.size() < text.size()) shown += "...";
     if (font) ImGui::PushFont(font);
     if (colour != 0) ImGui::PushStyleColor(ImGuiCol_Text, colour);
     // Wraps at the window's edge unless the caller has set a narrower wrap.

@@ -27,6 +27,10 @@ void note_control(std::string_view label);
 ImU32 strong_text_colour();
 ImU32 weak_text_colour();
 
+// The toolkit draws with 16-bit vertex indices, four vertices a character: a label shows at most
+// this many bytes (then "..."), so a panel full of labels stays within what it can draw.
+constexpr std::size_t kMaxLabelBytes = 360;
+
 // A wrapped label in the current font and text colour, or in `font` / `colour` when given.
 void label(std::string_view text, ImFont* font = nullptr, ImU32 colour = 0);
 

@@ -2,11 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <new>
+
 #include "codec.hpp"
 #include "tech/client_queue.hpp"
 #include "tech/clipboard_watch.hpp"
 #include "tech/server/frame_buffer.hpp"
 #include "tech/server/tile_decode.hpp"
+#include "utf8.hpp"
 
 namespace tarvo::tech {
 
@@ -18,18 +21,37 @@ ClientMessageHandler::~ClientMessageHandler() {
     drop_receiving_files(*state_, receiving_files_);
 }
 
+namespace {
+
+void bound_text(std::string& text, std::size_t max_bytes) {
+    text.resize(utf8_prefix(text, max_bytes).size());
+}
+
+void bound_monitors(std::vector<MonitorInfo>& monitors) {
+    if (monitors.size() > kMaxMonitors) monitors.resize(kMaxMonitors);
+    for (MonitorInfo& monitor : monitors) bound_text(monitor.name, kMaxNameBytes);
+}
+
+}  // namespace
+
 ClientEntry* ClientMessageHandler::entry() {
     auto found = state_->clients.find(connection_id_);
     return found == state_->clients.end() ? nullptr : &found->second;
 }
 
 ClientMessageHandler::Outcome ClientMessageHandler::on_binary_message(std::span<const std::uint8_t> payload) {
-    auto decoded = decode_client_msg(payload);
-    if (!decoded) return {};
-    ClientMsg::Variant& message = decoded->value;
-    if (!hello_seen_ && !std::holds_alternative<ClientMsg::Hello>(message))
-        return {.close = true, .frame_ack = std::nullopt};
+    try {
+        auto decoded = decode_client_msg(payload);
+        if (!decoded) return {};
+        if (!hello_seen_ && !std::holds_alternative<ClientMsg::Hello>(decoded->value))
+            return {.close = true, .frame_ack = std::nullopt};
+        return apply(decoded->value, payload.size());
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
 
+ClientMessageHandler::Outcome ClientMessageHandler::apply(ClientMsg::Variant& message, std::size_t message_bytes) {
     Outcome outcome;
     std::visit(
         [&](auto& m) {
@@ -41,19 +63,20 @@ ClientMessageHandler::Outcome ClientMessageHandler::on_binary_message(std::span<
             } else if constexpr (std::is_same_v<M, ClientMsg::SessionEnded>) {
                 on_session_ended();
             } else if constexpr (std::is_same_v<M, ClientMsg::Frame>) {
-                outcome.frame_ack = on_frame(m, payload.size());
+                outcome.frame_ack = on_frame(m, message_bytes);
             } else if constexpr (std::is_same_v<M, ClientMsg::Monitors>) {
                 on_monitors(m);
             } else if constexpr (std::is_same_v<M, ClientMsg::Clipboard>) {
                 on_clipboard(m);
             } else if constexpr (std::is_same_v<M, ClientMsg::FileStart>) {
-                receive_file_start(*state_, receiving_files_, m);
+                on_file_start(m);
             } else if constexpr (std::is_same_v<M, ClientMsg::FileChunk>) {
                 receive_file_chunk(*state_, receiving_files_, m);
             } else if constexpr (std::is_same_v<M, ClientMsg::FileEnd>) {
                 receive_file_end(*state_, receiving_files_, received_names_, m);
             } else {
                 static_assert(std::is_same_v<M, ClientMsg::Info>);
+                bound_text(m.text, kMaxInfoBytes);
                 push_log(*state_, std::move(m.text));
             }
         },
@@ -61,7 +84,25 @@ ClientMessageHandler::Outcome ClientMessageHandler::on_binary_message(std::span<
     return outcome;
 }
 
+void ClientMessageHandler::on_file_start(const ClientMsg::FileStart& start) {
+    // Each open transfer holds a descriptor; a transfer id already open is replaced, not added.
+    if (receiving_files_.size() >= kMaxOpenTransfers && !receiving_files_.contains(start.id)) {
+        // One line per connection, so a flood of refusals does not push the log away.
+        if (!transfer_refusal_logged_)
+            push_log(*state_, "Arquivo recusado: transferências simultâneas demais deste cliente");
+        transfer_refusal_logged_ = true;
+        return;
+    }
+    receive_file_start(*state_, receiving_files_, start);
+}
+
 void ClientMessageHandler::on_hello(ClientMsg::Hello& hello) {
+    // The registration, and with it the session state, is made once per connection.
+    if (hello_seen_) return;
+    bound_text(hello.id, kMaxAttendanceIdBytes);
+    bound_text(hello.hostname, kMaxNameBytes);
+    bound_text(hello.username, kMaxNameBytes);
+    bound_monitors(hello.monitors);
     ClientEntry fresh;
     fresh.attendance_id = hello.id;
     fresh.hostname = hello.hostname;
@@ -111,17 +152,35 @@ void ClientMessageHandler::on_session_ended() {
 }
 
 std::uint64_t ClientMessageHandler::on_frame(ClientMsg::Frame& frame, std::size_t message_bytes) {
-    // Decoded on the worker pool before the lock, so the lock is held only for the copy.
-    std::vector<DecodedTile> decoded;
-    if (frame_size_supported(frame.width, frame.height))
-        decoded = decode_tiles(frame.tiles, frame.width, frame.height);
+    bool shown = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (ClientEntry* client = entry())
+            shown = frame_size_supported(frame.width, frame.height) &&
+                    frame_fits_monitors(frame.width, frame.height, client->monitors);
+    }
+    // Decoded on the worker pool outside the lock; the lock is held only for each batch's copy.
+    bool any_tile = false;
+    if (shown) {
+        decode_frame_tiles(frame.tiles, frame.width, frame.height, [&](std::vector<DecodedTile>& batch) {
+            std::lock_guard lock(state_->mutex);
+            if (ClientEntry* client = entry()) {
+                blit_frame_batch(*client, frame.monitor, frame.width, frame.height, batch);
+                any_tile = true;
+            }
+            batch.clear();
+        });
+    }
     frame.tiles.clear();
     {
         std::lock_guard lock(state_->mutex);
         if (ClientEntry* client = entry()) {
             client->bytes_received += message_bytes;
             client->frames_received += 1;
-            apply_frame(*client, frame.monitor, frame.width, frame.height, decoded);
+            if (shown)
+                finish_frame(*client, frame.monitor, frame.width, frame.height, any_tile);
+            else
+                client->framebuffer.reset();
         }
     }
     return frame.seq;
@@ -130,12 +189,15 @@ std::uint64_t ClientMessageHandler::on_frame(ClientMsg::Frame& frame, std::size_
 void ClientMessageHandler::on_monitors(ClientMsg::Monitors& monitors) {
     {
         std::lock_guard lock(state_->mutex);
+        bound_monitors(monitors.monitors);
         if (ClientEntry* client = entry()) client->monitors = std::move(monitors.monitors);
     }
     wake_ui(*state_);
 }
 
 void ClientMessageHandler::on_clipboard(ClientMsg::Clipboard& clipboard) {
+    // The same bounds as the texts the technician sends.
+    if (clipboard.text.empty() || clipboard.text.size() > kMaxClipboardBytes) return;
     {
         std::lock_guard lock(state_->mutex);
         if (state_->active_client != connection_id_) return;

@@ -14,6 +14,15 @@
 
 namespace tarvo::tech {
 
+// Texts from a client are cut to these lengths in bytes where they arrive: an attendance ID is
+// nine digits and two spaces; host, user and monitor names are short.
+constexpr std::size_t kMaxAttendanceIdBytes = 11;
+constexpr std::size_t kMaxNameBytes = 128;
+constexpr std::size_t kMaxInfoBytes = 300;
+constexpr std::size_t kMaxMonitors = 32;
+// Files one connection may be receiving at once.
+constexpr std::size_t kMaxOpenTransfers = 16;
+
 class ClientMessageHandler {
 public:
     struct Outcome {
@@ -27,8 +36,11 @@ public:
     ClientMessageHandler(const ClientMessageHandler&) = delete;
     ClientMessageHandler& operator=(const ClientMessageHandler&) = delete;
 
-    // An undecodable message is ignored; anything but Hello before the first Hello closes.
+    // An undecodable message is ignored; anything but Hello before the first Hello closes. A
+    // message whose handling runs out of memory is dropped.
     Outcome on_binary_message(std::span<const std::uint8_t> payload);
+
+    bool hello_seen() const { return hello_seen_; }
 
 private:
     void on_hello(ClientMsg::Hello& hello);
@@ -37,6 +49,8 @@ private:
     std::uint64_t on_frame(ClientMsg::Frame& frame, std::size_t message_bytes);
     void on_monitors(ClientMsg::Monitors& monitors);
     void on_clipboard(ClientMsg::Clipboard& clipboard);
+    void on_file_start(const ClientMsg::FileStart& start);
+    Outcome apply(ClientMsg::Variant& message, std::size_t message_bytes);
 
     ClientEntry* entry();  // this connection's entry; the caller holds the lock
 
@@ -44,6 +58,7 @@ private:
     TechStatePtr state_;
     std::shared_ptr<ClientQueueSender> own_queue_;
     bool hello_seen_ = false;
+    bool transfer_refusal_logged_ = false;
     ReceivingFiles receiving_files_;
     NameNumbering received_names_;
 };

@@ -38,7 +38,7 @@ void cancel_socket(WsStream& ws) {
 }
 
 asio::awaitable<void> read_messages(WsStream& ws, ClientMessageHandler& handler, ClientQueueSender& own_queue,
-                                    TechState& state) {
+                                    TechState& state, PendingSlot& pending) {
     beast::flat_buffer buffer;
     for (;;) {
         auto [ec, size] = co_await ws.async_read(buffer, use_tuple);
@@ -48,6 +48,7 @@ asio::awaitable<void> read_messages(WsStream& ws, ClientMessageHandler& handler,
             auto outcome = handler.on_binary_message(
                 std::span(static_cast<const std::uint8_t*>(data.data()), data.size()));
             if (outcome.close) break;
+            if (handler.hello_seen()) pending.release();
             if (outcome.frame_ack) {
                 // Waiting for room paces the client to our decoding; nothing else is read meanwhile.
                 co_await own_queue.send(
@@ -84,30 +85,66 @@ asio::awaitable<void> send_pings(WsStream& ws) {
     cancel_socket(ws);
 }
 
+// An activity that fails with an exception ends like one that stops: the racing of the session
+// waits for one activity to end without an error, so a failure alone would end nothing.
+asio::awaitable<void> ending_on_error(asio::awaitable<void> activity, WsStream& ws) {
+    try {
+        co_await std::move(activity);
+    } catch (const std::exception&) {
+        cancel_socket(ws);
+    }
+}
+
+// A connection that has not said Hello in time is closed; afterwards this waits until cancelled.
+asio::awaitable<void> await_hello(WsStream& ws, const ClientMessageHandler& handler,
+                                  std::chrono::milliseconds timeout) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    timer.expires_after(timeout);
+    auto [error] = co_await timer.async_wait(use_tuple);
+    if (error) co_return;
+    if (!handler.hello_seen()) {
+        cancel_socket(ws);
+        co_return;
+    }
+    timer.expires_at(asio::steady_timer::time_point::max());
+    co_await timer.async_wait(use_tuple);
+}
+
 asio::awaitable<void> client_session(WsStream& ws, std::uint64_t connection_id, ClientQueue queue,
-                                     TechStatePtr state) {
+                                     TechStatePtr state, const ConnectionLimits& limits, PendingSlot& pending) {
     ClientMessageHandler handler(connection_id, state, queue.sender);
-    co_await (read_messages(ws, handler, *queue.sender, *state) || write_queued(ws, *queue.receiver) ||
-              send_pings(ws));
+    co_await (ending_on_error(read_messages(ws, handler, *queue.sender, *state, pending), ws) ||
+              ending_on_error(write_queued(ws, *queue.receiver), ws) || send_pings(ws) ||
+              await_hello(ws, handler, limits.hello_timeout));
 }
 
 }  // namespace
 
-asio::awaitable<void> handle_connection(tcp::socket socket, TechStatePtr state) {
+asio::awaitable<void> handle_connection(tcp::socket socket, TechStatePtr state, ConnectionLimits limits,
+                                        PendingSlot pending) {
     WsStream ws(std::move(socket));
-    ws.read_message_max(kMaxClientMessageBytes);
-    ws.write_buffer_bytes(kWriteBufferBytes);
-    ws.set_option(websocket::stream_base::timeout{websocket::stream_base::none(),
-                                                  websocket::stream_base::none(), false});
-    auto [handshake_error] = co_await ws.async_accept(use_tuple);
-    if (handshake_error) co_return;
+    std::uint64_t connection_id = 0;
+    try {
+        ws.read_message_max(kMaxClientMessageBytes);
+        ws.write_buffer_bytes(kWriteBufferBytes);
+        ws.set_option(websocket::stream_base::timeout{limits.handshake_timeout, websocket::stream_base::none(),
+                                                      false});
+        auto [handshake_error] = co_await ws.async_accept(use_tuple);
+        if (handshake_error) co_return;
+        ws.set_option(websocket::stream_base::timeout{websocket::stream_base::none(),
+                                                      websocket::stream_base::none(), false});
 
-    auto queue = make_client_queue(co_await asio::this_coro::executor);
-    const std::uint64_t connection_id = next_connection_id.fetch_add(1);
-    // The session's queue ends, its files and the handler are gone once it returns.
-    co_await client_session(ws, connection_id, std::move(queue), state);
+        auto queue = make_client_queue(co_await asio::this_coro::executor);
+        connection_id = next_connection_id.fetch_add(1);
+        // The session's queue ends, its files and the handler are gone once it returns.
+        co_await client_session(ws, connection_id, std::move(queue), state, limits, pending);
+    } catch (const std::exception&) {
+        // Whatever ended the session, the clean-up below still runs.
+    }
+    pending.release();
     boost::system::error_code ignored;
     beast::get_lowest_layer(ws).close(ignored);
+    if (connection_id == 0) co_return;
 
     std::optional<ClientEntry> removed;
     {

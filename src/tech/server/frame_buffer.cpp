@@ -18,7 +18,14 @@ bool tile_fits(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t 
 }
 
 bool frame_size_supported(std::uint32_t width, std::uint32_t height) {
-    return std::uint64_t{width} * height * 4 < (std::uint64_t{1} << 32);
+    return width <= kMaxFrameSide && height <= kMaxFrameSide && std::uint64_t{width} * height <= kMaxFramePixels;
+}
+
+bool frame_fits_monitors(std::uint32_t width, std::uint32_t height, std::span<const MonitorInfo> monitors) {
+    if (width == 0 || height == 0) return true;
+    return std::any_of(monitors.begin(), monitors.end(), [&](const MonitorInfo& monitor) {
+        return width <= monitor.width && height <= monitor.height;
+    });
 }
 
 namespace {
@@ -94,21 +101,41 @@ void blit_tiles(std::span<std::uint8_t> buffer, std::uint32_t frame_width, std::
     });
 }
 
-void apply_frame(ClientEntry& entry, std::uint32_t monitor, std::uint32_t width, std::uint32_t height,
-                 std::span<const DecodedTile> tiles) {
-    if (!frame_size_supported(width, height)) {
-        entry.framebuffer.reset();
-        return;
-    }
-    if (!entry.framebuffer || entry.frame_width != width || entry.frame_height != height ||
-        entry.frame_monitor != monitor) {
+namespace {
+
+bool buffer_matches(const ClientEntry& entry, std::uint32_t monitor, std::uint32_t width, std::uint32_t height) {
+    return entry.framebuffer && entry.frame_width == width && entry.frame_height == height &&
+           entry.frame_monitor == monitor;
+}
+
+}  // namespace
+
+void blit_frame_batch(ClientEntry& entry, std::uint32_t monitor, std::uint32_t width, std::uint32_t height,
+                      std::span<const DecodedTile> tiles) {
+    if (!buffer_matches(entry, monitor, width, height)) {
+        entry.framebuffer.reset();  // the old image goes before the new one is made
         entry.framebuffer.emplace(std::size_t{width} * height * 4, std::uint8_t{0});
         entry.frame_width = width;
         entry.frame_height = height;
         entry.frame_monitor = monitor;
     }
     blit_tiles(*entry.framebuffer, width, height, tiles);
+}
+
+void finish_frame(ClientEntry& entry, std::uint32_t monitor, std::uint32_t width, std::uint32_t height,
+                  bool any_tile) {
+    if (!any_tile && !buffer_matches(entry, monitor, width, height)) entry.framebuffer.reset();
     entry.frame_version = frame_version_counter.fetch_add(1);
+}
+
+void apply_frame(ClientEntry& entry, std::uint32_t monitor, std::uint32_t width, std::uint32_t height,
+                 std::span<const DecodedTile> tiles) {
+    if (!frame_size_supported(width, height)) {
+        entry.framebuffer.reset();
+        return;
+    }
+    if (!tiles.empty()) blit_frame_batch(entry, monitor, width, height, tiles);
+    finish_frame(entry, monitor, width, height, !tiles.empty());
 }
 
 }  // namespace tarvo::tech

@@ -6,10 +6,13 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -45,19 +48,52 @@ std::optional<boost::system::error_code> bind_loopback(tcp::acceptor& acceptor, 
 
 }  // namespace
 
-asio::awaitable<void> accept_connections(tcp::acceptor& acceptor, TechStatePtr state) {
+namespace {
+
+// Errors that say the process or the system is out of descriptors or memory: accepting again at
+// once would only spin until a connection ends.
+bool out_of_resources(const boost::system::error_code& error) {
+    return error == asio::error::no_descriptors || error == boost::system::errc::too_many_files_open_in_system ||
+           error == asio::error::no_buffer_space || error == asio::error::no_memory;
+}
+
+constexpr auto kAcceptBackOff = std::chrono::milliseconds(100);
+
+}  // namespace
+
+asio::awaitable<void> accept_connections(tcp::acceptor& acceptor, TechStatePtr state, ConnectionLimits limits) {
     auto executor = co_await asio::this_coro::executor;
+    auto pending = std::make_shared<std::atomic<std::size_t>>(0);
+    asio::steady_timer back_off(executor);
+    bool starved = false;
     for (;;) {
         auto [error, socket] =
             co_await acceptor.async_accept(asio::make_strand(executor), asio::as_tuple(asio::use_awaitable));
         if (error) {
             if (error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+            if (out_of_resources(error)) {
+                if (!starved)
+                    push_log(*state, fmt::format("Não foi possível aceitar uma conexão: {}",
+                                                 describe_bind_error(error)));
+                starved = true;
+                back_off.expires_after(kAcceptBackOff);
+                co_await back_off.async_wait(asio::as_tuple(asio::use_awaitable));
+            }
             continue;
         }
+        starved = false;
+        // Connections that have not said Hello yet are bounded; the newcomer is the one refused.
+        if (pending->load() >= limits.max_pending) {
+            boost::system::error_code ignored;
+            socket.close(ignored);
+            continue;
+        }
+        pending->fetch_add(1);
+        PendingSlot slot(pending);
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         auto strand = socket.get_executor();
-        asio::co_spawn(strand, handle_connection(std::move(socket), state), asio::detached);
+        asio::co_spawn(strand, handle_connection(std::move(socket), state, limits, std::move(slot)), asio::detached);
     }
 }
 

@@ -5,10 +5,12 @@
 #include <oneapi/tbb/partitioner.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <iterator>
 #include <new>
 
 #include "tech/server/frame_buffer.hpp"
+#include "tech/server/jpeg_layout.hpp"
 
 namespace tarvo::tech {
 
@@ -40,6 +42,7 @@ std::optional<DecodedTile> decode_tile(JpegDecoder& decoder, const Tile& tile) {
         return std::nullopt;
     if (static_cast<std::uint32_t>(width) != tile.w || static_cast<std::uint32_t>(height) != tile.h)
         return std::nullopt;
+    if (std::uint64_t{tile.w} * tile.h > tile.jpeg.size() * kMaxPixelsPerJpegByte) return std::nullopt;
 
     bool grey = colorspace == TJCS_GRAY;
     if (!grey && colorspace != TJCS_RGB && colorspace != TJCS_YCbCr) return std::nullopt;  // CMYK, YCCK
@@ -61,24 +64,64 @@ void decode_tile_batch(JpegDecoder& decoder, std::span<const Tile> run, std::uin
     }
 }
 
-std::vector<DecodedTile> decode_tiles(std::span<const Tile> tiles, std::uint32_t frame_width,
-                                      std::uint32_t frame_height) {
-    // Each run appends to the slot of its first tile; joining the slots in order keeps the
-    // frame's order without copying any pixels.
-    std::vector<std::vector<DecodedTile>> runs(tiles.size());
+namespace {
+
+// The tiles of one batch decoded in parallel. Each run appends to the slot of its first tile;
+// joining the slots in order keeps the frame's order without copying any pixels.
+std::vector<DecodedTile> decode_batch(std::span<const Tile* const> batch) {
+    std::vector<std::vector<DecodedTile>> runs(batch.size());
     oneapi::tbb::parallel_for(
-        oneapi::tbb::blocked_range<std::size_t>(0, tiles.size(), 1),
+        oneapi::tbb::blocked_range<std::size_t>(0, batch.size(), 1),
         [&](const oneapi::tbb::blocked_range<std::size_t>& range) {
             JpegDecoder decoder;
-            decode_tile_batch(decoder, tiles.subspan(range.begin(), range.size()), frame_width, frame_height,
-                              runs[range.begin()]);
+            for (std::size_t i = range.begin(); i != range.end(); ++i)
+                if (auto decoded = decode_tile(decoder, *batch[i])) runs[range.begin()].push_back(std::move(*decoded));
         },
         oneapi::tbb::simple_partitioner());
     std::vector<DecodedTile> decoded;
-    decoded.reserve(tiles.size());
+    decoded.reserve(batch.size());
     for (auto& run : runs)
         decoded.insert(decoded.end(), std::make_move_iterator(run.begin()),
                        std::make_move_iterator(run.end()));
+    return decoded;
+}
+
+}  // namespace
+
+void decode_frame_tiles(std::span<const Tile> tiles, std::uint32_t frame_width, std::uint32_t frame_height,
+                        const DecodedBatchSink& apply) {
+    std::uint64_t work_left = kFrameDecodeWork;
+    std::uint64_t batch_pixels = 0;
+    std::vector<const Tile*> batch;
+    auto flush = [&] {
+        if (batch.empty()) return;
+        std::vector<DecodedTile> decoded = decode_batch(batch);
+        batch.clear();
+        batch_pixels = 0;
+        if (!decoded.empty()) apply(decoded);
+    };
+    for (const Tile& tile : tiles) {
+        if (!tile_fits(tile.x, tile.y, tile.w, tile.h, frame_width, frame_height)) continue;
+        const std::uint64_t pixels = std::uint64_t{tile.w} * tile.h;
+        if (pixels > tile.jpeg.size() * kMaxPixelsPerJpegByte) continue;
+        const JpegLayout layout = read_jpeg_layout(tile.jpeg);
+        if (!layout.huffman) continue;
+        const std::uint64_t work = pixels * std::max<std::uint64_t>(layout.scans, 1);
+        if (work > work_left) continue;
+        work_left -= work;
+        if (batch_pixels + pixels > kDecodeBatchPixels) flush();
+        batch.push_back(&tile);
+        batch_pixels += pixels;
+    }
+    flush();
+}
+
+std::vector<DecodedTile> decode_tiles(std::span<const Tile> tiles, std::uint32_t frame_width,
+                                      std::uint32_t frame_height) {
+    std::vector<DecodedTile> decoded;
+    decode_frame_tiles(tiles, frame_width, frame_height, [&](std::vector<DecodedTile>& batch) {
+        decoded.insert(decoded.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    });
     return decoded;
 }
 

@@ -3,6 +3,7 @@
 // JPEG tiles of a frame decoded to RGB, in parallel over the tiles of one frame.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -33,8 +34,17 @@ private:
     void* handle_;
 };
 
-// Nothing when the JPEG does not decode, declares another size than the tile's w x h, or is
-// neither three-component nor 8-bit grey. The size is checked before any pixel is decoded.
+// A Huffman-coded JPEG spends at least a bit on every 8 x 8 block, so a tile that claims more
+// pixels than this per byte of JPEG cannot be real: it is dropped before any buffer is made.
+constexpr std::uint64_t kMaxPixelsPerJpegByte = 1024;
+// What one frame's decoding holds at once, in decoded pixels; a larger frame goes in batches.
+constexpr std::uint64_t kDecodeBatchPixels = 16 * 1024 * 1024;
+// Decoding work of one frame, in pixels times scans; tiles past it are dropped undecoded.
+constexpr std::uint64_t kFrameDecodeWork = 64 * 1024 * 1024;
+
+// Nothing when the JPEG does not decode, declares another size than the tile's w x h, claims
+// more pixels than its bytes can hold, or is neither three-component nor 8-bit grey. The size
+// is checked before any pixel is decoded.
 std::optional<DecodedTile> decode_tile(JpegDecoder& decoder, const Tile& tile);
 
 // Appends the decoded tiles of `run` to `out`, in order, leaving out those that fail or could not
@@ -42,7 +52,14 @@ std::optional<DecodedTile> decode_tile(JpegDecoder& decoder, const Tile& tile);
 void decode_tile_batch(JpegDecoder& decoder, std::span<const Tile> run, std::uint32_t frame_width,
                        std::uint32_t frame_height, std::vector<DecodedTile>& out);
 
-// decode_tile_batch over runs of `tiles` on the worker pool; the result keeps the tiles' order.
+// Decodes the tiles of one frame on the worker pool in batches of at most kDecodeBatchPixels,
+// within kFrameDecodeWork, and hands each batch's decoded tiles to `apply` in the tiles' order
+// before the next batch is decoded.
+using DecodedBatchSink = std::function<void(std::vector<DecodedTile>& batch)>;
+void decode_frame_tiles(std::span<const Tile> tiles, std::uint32_t frame_width, std::uint32_t frame_height,
+                        const DecodedBatchSink& apply);
+
+// decode_frame_tiles gathered into one list; the result keeps the tiles' order.
 std::vector<DecodedTile> decode_tiles(std::span<const Tile> tiles, std::uint32_t frame_width,
                                       std::uint32_t frame_height);
 
