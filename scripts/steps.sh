@@ -11,8 +11,14 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 fail() {
     echo "$1 failed; the whole output is in $(pwd)/$2" >&2
     if [ "${3:-30}" -gt 0 ]; then
-        echo "Its last lines:" >&2
-        tail -n "${3:-30}" "$2" | sed 's/^/  | /' >&2
+        # A compiler's error comes first after ninja's FAILED line; other jobs' lines may follow it.
+        if grep -q '^FAILED: ' "$2"; then
+            echo "The first failure:" >&2
+            sed -n '/^FAILED: /,$p' "$2" | head -n "${3:-30}" | sed 's/^/  | /' >&2
+        else
+            echo "Its last lines:" >&2
+            tail -n "${3:-30}" "$2" | sed 's/^/  | /' >&2
+        fi
     fi
     exit 1
 }
@@ -54,10 +60,10 @@ build() {
     local log=$logs/build-$preset.log targets=()
     [ $# -eq 0 ] || targets=(--target "$@")
     cmake --preset "$preset" >"$log" 2>&1 || fail "Configuring the $preset build" "$log"
-    local status=0
+    # pipefail: the pipe fails when the build does.
     cmake --build --preset "$preset" --parallel "$jobs" "${targets[@]}" 2>&1 |
         awk -v logfile="$log" -v title="Building $preset (${*:-everything})" -v tty="$([ -t 1 ] && echo 1)" '
-            { print > logfile; fflush(logfile) }
+            { print >> logfile; fflush(logfile) }
             match($0, /^\[[0-9]+\/[0-9]+\]/) {
                 split(substr($0, 2, RLENGTH - 2), n, "/")
                 done = n[1]; total = n[2]
@@ -68,9 +74,7 @@ build() {
             END {
                 if (total == 0) print title ": already up to date."
                 else if (tty) print ""
-            }' || true
-    status=${PIPESTATUS[0]}
-    [ "$status" -eq 0 ] || fail "Building $preset" "$log"
+            }' || fail "Building $preset" "$log"
 }
 
 # run_tests NAME CTEST-ARGUMENT...: runs ctest; prints its summary, or the failed tests and the log.
