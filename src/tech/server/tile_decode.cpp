@@ -9,6 +9,7 @@
 #include <new>
 
 #include "tech/server/frame_buffer.hpp"
+#include "tbb_threads.hpp"
 
 namespace tarvo::tech {
 
