@@ -4,7 +4,9 @@
 
 logs=build/logs
 mkdir -p "$logs"
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+jobs=${TARVO_BUILD_JOBS:-$(nproc)}
+# Extra arguments for the next configure (set by a caller that needs them).
+configure_args=()
 
 # fail TITLE LOG [LINES]: names the failed step and its log, shows the log's last LINES (30) and ends
 # the script.
@@ -59,7 +61,7 @@ build() {
     shift
     local log=$logs/build-$preset.log targets=()
     [ $# -eq 0 ] || targets=(--target "$@")
-    cmake --preset "$preset" >"$log" 2>&1 || fail "Configuring the $preset build" "$log"
+    cmake --preset "$preset" "${configure_args[@]}" >"$log" 2>&1 || fail "Configuring the $preset build" "$log"
     # pipefail: the pipe fails when the build does.
     cmake --build --preset "$preset" --parallel "$jobs" "${targets[@]}" 2>&1 |
         awk -v logfile="$log" -v title="Building $preset (${*:-everything})" -v tty="$([ -t 1 ] && echo 1)" '

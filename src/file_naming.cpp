@@ -1,7 +1,5 @@
 #include "file_naming.hpp"
 
-#include <glib.h>
-
 #include <cerrno>
 #include <string_view>
 #include <system_error>
@@ -17,6 +15,7 @@ namespace {
 constexpr std::string_view kFallbackName = "arquivo";
 constexpr std::string_view kForbiddenAscii = "\"*/:<>?\\|";
 constexpr int kMaxNumberedName = 9'999;
+constexpr std::size_t kMaxRememberedNames = 1'024;
 // Linux takes at most 255 bytes per name; room is left for the longest " (9999)".
 constexpr std::size_t kMaxNameBytes = 255 - 7;
 // An extension longer than this is part of what gets shortened.
@@ -61,17 +60,34 @@ std::string_view last_file_name(std::string_view received) {
     return parts.back();
 }
 
+// Unicode space, line and paragraph separators (Zs, Zl, Zp) and the C0 white space; the table is
+// fixed by the Unicode standard.
+bool is_white_space(char32_t c) {
+    switch (c) {
+        case U'\t': case U'\n': case U'\r': case U'\f': case U' ': case U'\u00A0': case U'\u1680':
+        case U'\u2028': case U'\u2029': case U'\u202F': case U'\u205F': case U'\u3000':
+            return true;
+        default:
+            return c >= U'\u2000' && c <= U'\u200A';
+    }
+}
+
 // Bytes of the leading and trailing Unicode white space of valid UTF-8 text.
 std::string_view trim_white_space(std::string_view text) {
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    while (begin < end && g_unichar_isspace(g_utf8_get_char(begin))) begin = g_utf8_next_char(begin);
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end) {
+        const Utf8Step step = decode_utf8_at(text, begin);
+        if (!is_white_space(step.code_point)) break;
+        begin += step.length;
+    }
     while (end > begin) {
-        const char* last = g_utf8_find_prev_char(begin, end);
-        if (!last || !g_unichar_isspace(g_utf8_get_char(last))) break;
+        std::size_t last = end - 1;
+        while (last > begin && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) --last;
+        if (!is_white_space(decode_utf8_at(text, last).code_point)) break;
         end = last;
     }
-    return {begin, static_cast<std::size_t>(end - begin)};
+    return text.substr(begin, end - begin);
 }
 
 bool exists_no_follow(const std::filesystem::path& path) {
@@ -120,44 +136,92 @@ std::string replace_forbidden_chars(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Windows opens a device, not a file, for these names in any folder and with any extension: data
+// written there would be lost while the transfer reports success.
+bool is_reserved_device_name(std::string_view name) {
+    std::string_view base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    std::string upper(base);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+        upper == "CONOUT$") {
+        return true;
+    }
+    if (!upper.starts_with("COM") && !upper.starts_with("LPT")) return false;
+    const std::string_view number = std::string_view(upper).substr(3);
+    // A digit, or the superscripts one, two and three.
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+}  // namespace
+
 std::string sanitize_file_name(std::string_view received) {
     // Names arrive as checked UTF-8; anything else gets replacement characters before it is parsed.
-    std::string valid(received);
-    if (!is_valid_utf8(valid)) {
-        gchar* repaired = g_utf8_make_valid(received.data(), static_cast<gssize>(received.size()));
-        valid = repaired;
-        g_free(repaired);
-    }
+    const std::string valid = to_utf8_lossy(received);
     const std::string replaced = replace_forbidden_chars(last_file_name(valid));
     std::string_view name = trim_white_space(replaced);
     while (!name.empty() && name.back() == '.') name.remove_suffix(1);
-    return name.empty() ? std::string(kFallbackName) : std::string(name);
+    if (name.empty()) return std::string(kFallbackName);
+    if (is_reserved_device_name(name)) return "_" + std::string(name);
+    return std::string(name);
 }
 
-std::optional<std::filesystem::path> unique_target_path(const std::filesystem::path& folder,
-                                                        std::string_view name) {
-    std::filesystem::path path = folder / name;
-    if (!exists_no_follow(path)) return path;
+namespace {
+
+// Names are UTF-8 on every system; a plain std::string would be read in the ANSI code page on Windows.
+std::filesystem::path utf8_path(std::string_view name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+}  // namespace
+
+std::string numbered_name(std::string_view name, int n) {
+    if (n == 0) return std::string(name);
     const std::size_t dot = name.rfind('.');
     const bool has_extension = dot != std::string_view::npos && dot != 0;
     const std::string_view stem = has_extension ? name.substr(0, dot) : name;
     const std::string_view ext = has_extension ? name.substr(dot) : std::string_view();
-    for (int n = 1; n <= kMaxNumberedName; ++n) {
-        path = folder / fmt::format("{} ({}){}", stem, n, ext);
-        if (!exists_no_follow(path)) return path;
-    }
-    return std::nullopt;
+    return fmt::format("{} ({}){}", stem, n, ext);
 }
 
-std::optional<CreatedFile> create_unique_file(const std::filesystem::path& folder,
-                                              std::string_view received_name) {
-    const std::string name = fit_file_name_length(sanitize_file_name(received_name));
-    // Each lost race takes a name that the next search skips, so the names run out before the attempts.
-    for (int attempt = 0; attempt <= kMaxNumberedName + 1; ++attempt) {
-        auto path = unique_target_path(folder, name);
-        if (!path) return std::nullopt;
-        if (auto file = OutputFile::create_new(*path)) return CreatedFile{std::move(*path), std::move(*file)};
-        if (errno != EEXIST) return std::nullopt;
+std::optional<std::filesystem::path> unique_target_path(const std::filesystem::path& folder,
+                                                        std::string_view name) {
+    // The plain rule: no memory, and a path counts as claimed when nothing is there.
+    return NameNumbering().claim(folder, name, [](const std::filesystem::path& path) {
+        return exists_no_follow(path) ? ClaimOutcome::Taken : ClaimOutcome::Claimed;
+    });
+}
+
+std::optional<std::filesystem::path> NameNumbering::claim(const std::filesystem::path& folder,
+                                                          std::string_view name, const Claim& claim) {
+    std::filesystem::path path = folder / utf8_path(name);
+    switch (claim(path)) {
+        case ClaimOutcome::Claimed:
+            return path;
+        case ClaimOutcome::Failed:
+            return std::nullopt;
+        case ClaimOutcome::Taken:
+            break;
+    }
+    auto remembered = next_number_.find(path);
+    const int first = remembered == next_number_.end() ? 1 : remembered->second;
+    // From the remembered number to the last, then the numbers below it: each is tried once.
+    for (int step = 0; step < kMaxNumberedName; ++step) {
+        const int n = (first - 1 + step) % kMaxNumberedName + 1;
+        std::filesystem::path candidate = folder / utf8_path(numbered_name(name, n));
+        const ClaimOutcome outcome = claim(candidate);
+        if (outcome == ClaimOutcome::Failed) return std::nullopt;
+        if (outcome == ClaimOutcome::Taken) continue;
+        // The peer chooses the names: the memory is only a hint, dropped when it grows large.
+        if (remembered == next_number_.end() && next_number_.size() >= kMaxRememberedNames)
+            next_number_.clear();
+        next_number_.insert_or_assign(std::move(path), n % kMaxNumberedName + 1);
+        return candidate;
     }
     return std::nullopt;
 }

@@ -4,11 +4,11 @@
 // of the same name is never overwritten.
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "output_file.hpp"
 
 namespace tarvo {
 
@@ -28,15 +28,29 @@ std::optional<std::filesystem::path> unique_target_path(const std::filesystem::p
 // extension, with room left for a number.
 std::string fit_file_name_length(std::string_view name);
 
-struct CreatedFile {
-    std::filesystem::path path;
-    OutputFile file;
+// `name` itself for n = 0, else "stem (n).ext" with n before the last extension.
+std::string numbered_name(std::string_view name, int n);
+
+enum class ClaimOutcome {
+    Claimed,  // the name is ours now
+    Taken,    // something is there already: try the next name
+    Failed,   // the folder refuses: stop
 };
 
-// Sanitises `received_name`, picks a free name in `folder` and creates it exclusively, moving on to the
-// next free name when another writer takes the chosen one first. std::nullopt when no name is free or
-// the file cannot be created.
-std::optional<CreatedFile> create_unique_file(const std::filesystem::path& folder,
-                                              std::string_view received_name);
+// The naming rule of unique_target_path, remembering per folder and name where the numbered names
+// ran out the last time: a long run of one name costs a probe or two per file instead of one per
+// earlier number. A name freed below that point later is not reused; nothing is ever overwritten,
+// because each name is taken by `claim` in one step. Not thread-safe; memory bounded.
+class NameNumbering {
+public:
+    using Claim = std::function<ClaimOutcome(const std::filesystem::path&)>;
+
+    // The path that `claim` took, std::nullopt when it failed or every name is taken.
+    std::optional<std::filesystem::path> claim(const std::filesystem::path& folder, std::string_view name,
+                                               const Claim& claim);
+
+private:
+    std::map<std::filesystem::path, int> next_number_;
+};
 
 }  // namespace tarvo

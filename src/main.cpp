@@ -1,15 +1,16 @@
-#include <cstdlib>
 #include <utility>
 #include <variant>
 
 #include "client/client_shared.hpp"
 #include "options.hpp"
+#include "platform/process.hpp"
 #include "tech/tech_main.hpp"
 
 int main(int argc, char** argv) {
-    const auto args = tarvo::collect_arguments(argc, argv);
-    auto startup =
-        tarvo::parse_startup(args, tarvo::current_executable_stem(), std::getenv("TARVO_SERVIDOR"));
+    const auto args = tarvo::platform::process_arguments(argc, argv);
+    const auto servidor = tarvo::platform::environment_text("TARVO_SERVIDOR");
+    auto startup = tarvo::parse_startup(args, tarvo::executable_stem(tarvo::platform::program_path(args)),
+                                        servidor ? servidor->c_str() : nullptr);
     if (auto* client = std::get_if<tarvo::ClientStart>(&startup)) {
         tarvo::client::client_main(std::move(client->server_url));
     }

@@ -1,51 +1,27 @@
 #include "options.hpp"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <system_error>
 
+#include "platform/text_case.hpp"
 #include "utf8.hpp"
 
 namespace tarvo {
-namespace {
-
-std::string as_text(std::string_view bytes) {
-    if (is_valid_utf8(bytes)) return std::string(bytes);
-    gchar* repaired = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-    std::string text(repaired);
-    g_free(repaired);
-    return text;
-}
-
-}  // namespace
-
 std::vector<std::string> collect_arguments(int argc, const char* const* argv) {
     std::vector<std::string> args;
     args.reserve(static_cast<std::size_t>(std::max(argc, 0)));
-    for (int i = 0; i < argc; ++i) args.push_back(as_text(argv[i]));
+    for (int i = 0; i < argc; ++i) args.push_back(to_utf8_lossy(argv[i]));
     return args;
 }
 
-std::string executable_stem(const std::filesystem::path& executable) {
-    const std::string name = executable.filename().native();
-    std::string_view file_name = name;
+std::string executable_stem(std::string_view path) {
+    const std::string text = to_utf8_lossy(path);
+    const std::u8string name = std::filesystem::path(std::u8string(text.begin(), text.end())).filename().u8string();
+    std::string_view file_name(reinterpret_cast<const char*>(name.data()), name.size());
     const std::size_t dot = file_name.rfind('.');
     if (dot != std::string_view::npos && dot != 0) file_name = file_name.substr(0, dot);
-    const std::string text = as_text(file_name);
-    gchar* lower = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
-    std::string stem(lower);
-    g_free(lower);
-    return stem;
-}
-
-std::string current_executable_stem() {
-    std::error_code error;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    return executable_stem(path);
+    return platform::lower_case(file_name);
 }
 
 std::optional<std::string_view> option_value(std::span<const std::string> args, std::string_view option) {

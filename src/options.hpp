@@ -4,7 +4,6 @@
 // TARVO_SERVIDOR. Pure functions except where the name says otherwise.
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,10 +32,9 @@ using Startup = std::variant<ClientStart, TechnicianStart>;
 // The process arguments, the program's own path first, as text (invalid UTF-8 becomes U+FFFD).
 std::vector<std::string> collect_arguments(int argc, const char* const* argv);
 
-// The running executable's file name without its last extension, lower-cased; empty when unknown.
-std::string current_executable_stem();
-// The same rule for a given path: its file name only, folders do not count.
-std::string executable_stem(const std::filesystem::path& executable);
+// The file name of `path` (text; malformed parts become U+FFFD) without its last extension,
+// lower-cased; folders do not count.
+std::string executable_stem(std::string_view path);
 
 // The value after the first argument equal to `option`; nothing when absent or last.
 std::optional<std::string_view> option_value(std::span<const std::string> args, std::string_view option);

@@ -106,4 +106,45 @@ std::u16string utf8_to_utf16(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// One step of UTF-16 decoding: a code point and the units it took; nothing for an unpaired surrogate.
+struct Utf16Step {
+    char32_t code_point = 0;
+    std::size_t length = 1;
+    bool valid = false;
+};
+
+Utf16Step decode_utf16_at(std::u16string_view units, std::size_t pos) {
+    const char16_t unit = units[pos];
+    if (unit < 0xD800 || unit > 0xDFFF) return {unit, 1, true};
+    if (unit <= 0xDBFF && pos + 1 < units.size() && units[pos + 1] >= 0xDC00 && units[pos + 1] <= 0xDFFF) {
+        const char32_t cp = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(units[pos + 1]) - 0xDC00);
+        return {cp, 2, true};
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string utf16_to_utf8_lossy(std::u16string_view units) {
+    std::string out;
+    out.reserve(units.size());
+    for (std::size_t pos = 0; pos < units.size();) {
+        const Utf16Step step = decode_utf16_at(units, pos);
+        append_utf8(out, step.valid ? step.code_point : replacement_character);
+        pos += step.length;
+    }
+    return out;
+}
+
+bool is_valid_utf16(std::u16string_view units) {
+    for (std::size_t pos = 0; pos < units.size();) {
+        const Utf16Step step = decode_utf16_at(units, pos);
+        if (!step.valid) return false;
+        pos += step.length;
+    }
+    return true;
+}
+
 }  // namespace tarvo

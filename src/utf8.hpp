@@ -25,4 +25,10 @@ std::string to_utf8_lossy(std::string_view bytes);
 // UTF-16 code units of `text` (surrogate pairs above U+FFFF); malformed parts become U+FFFD.
 std::u16string utf8_to_utf16(std::string_view text);
 
+// UTF-8 of UTF-16 code units; every unpaired surrogate becomes U+FFFD.
+std::string utf16_to_utf8_lossy(std::u16string_view units);
+
+// True when `units` holds no unpaired surrogate.
+bool is_valid_utf16(std::u16string_view units);
+
 }  // namespace tarvo

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "client/overlay_cmd.hpp"
+#include "file_naming.hpp"
 #include "messages.hpp"
 
 namespace tarvo::client {
@@ -42,6 +43,7 @@ struct ClientShared {
 
     std::mutex incoming_files_mutex;
     std::map<std::uint64_t, std::unique_ptr<IncomingFile>> incoming_files;  // guarded by incoming_files_mutex
+    NameNumbering received_names;                                           // guarded by incoming_files_mutex
 
     std::atomic<std::uint32_t> selected_monitor{0};
     std::atomic<std::uint32_t> frames_in_flight{0};

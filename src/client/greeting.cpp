@@ -1,27 +1,28 @@
 #include "client/greeting.hpp"
 
-#include <cstdlib>
 #include <string_view>
+#include <utility>
 
-#include "utf8.hpp"
+#include "platform/process.hpp"
 
 namespace tarvo::client {
 namespace {
 
-std::string env_text_or(const char* name, std::string_view fallback) {
-    const char* value = std::getenv(name);
-    if (value && is_valid_utf8(value)) return value;
+// The Windows variable first (also when empty), then what the system itself calls it.
+std::string name_or(const char* variable, std::string system_name, std::string_view fallback) {
+    if (auto value = platform::environment_text(variable)) return std::move(*value);
+    if (!system_name.empty()) return system_name;
     return std::string(fallback);
 }
 
 }  // namespace
 
 std::string host_name() {
-    return env_text_or("COMPUTERNAME", "PC");
+    return name_or("COMPUTERNAME", platform::system_host_name(), "PC");
 }
 
 std::string user_name() {
-    return env_text_or("USERNAME", "usuário");
+    return name_or("USERNAME", platform::system_user_name(), "usuário");
 }
 
 ClientMsg make_hello(const std::string& attendance_id, std::vector<MonitorInfo> monitors) {

@@ -1,7 +1,6 @@
 #include "client/incoming_file.hpp"
 
 #include <fmt/format.h>
-#include <glib.h>
 
 #include <memory>
 #include <system_error>
@@ -22,34 +21,49 @@ std::filesystem::path received_files_folder() {
 
 std::string file_name_text(const std::filesystem::path& name) {
     const std::string& bytes = name.native();
-    if (is_valid_utf8(bytes)) return bytes;
-    gchar* repaired = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-    std::string text(repaired);
-    g_free(repaired);
-    return text;
+    return to_utf8_lossy(bytes);
+}
+
+std::string drop_unfinished_files(std::map<std::uint64_t, std::unique_ptr<IncomingFile>> files,
+                                  std::string_view text) {
+    std::string note;
+    if (files.size() == 1)
+        note = not_received_text(files.begin()->second->file.name(), ReceiveFailure::Interrupted);
+    else if (files.size() > 1)
+        note = fmt::format("{} arquivos não recebidos (transferência interrompida)", files.size());
+    files.clear();  // removes what they had written
+    if (note.empty()) return std::string(text);
+    if (text.empty()) return note;
+    return fmt::format("{}{} {}", text, text.back() == '.' ? "" : ".", note);
 }
 
 void start_incoming_file(ClientShared& shared, std::uint64_t id, std::string_view name) {
     const auto folder = received_files_folder();
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    auto created = create_unique_file(folder, name);
+    auto created = ReceivedFile::begin(folder, name);
     if (!created) return;
-    auto entry =
-        std::make_unique<IncomingFile>(IncomingFile{std::move(created->file), std::move(created->path)});
-    std::unique_ptr<IncomingFile> replaced;
+    auto entry = std::make_unique<IncomingFile>(IncomingFile{std::move(*created)});
+    std::map<std::uint64_t, std::unique_ptr<IncomingFile>> replaced;
     {
         std::lock_guard lock(shared.incoming_files_mutex);
-        replaced = std::exchange(shared.incoming_files[id], std::move(entry));
+        if (auto& slot = shared.incoming_files[id]) replaced.emplace(id, std::exchange(slot, nullptr));
+        shared.incoming_files[id] = std::move(entry);
     }
-    set_status(shared, fmt::format("Recebendo arquivo: {}", sanitize_file_name(name)));
+    set_status(shared, drop_unfinished_files(std::move(replaced),
+                                             fmt::format("Recebendo arquivo: {}", sanitize_file_name(name))));
 }
 
 void append_incoming_chunk(ClientShared& shared, std::uint64_t id, std::span<const std::uint8_t> data) {
-    std::lock_guard lock(shared.incoming_files_mutex);
-    auto found = shared.incoming_files.find(id);
-    if (found != shared.incoming_files.end())
-        found->second->file.write_all(data);  // a failed write is ignored
+    std::unique_ptr<IncomingFile> failed;
+    {
+        std::lock_guard lock(shared.incoming_files_mutex);
+        auto found = shared.incoming_files.find(id);
+        if (found == shared.incoming_files.end() || found->second->file.append(data)) return;
+        failed = std::move(found->second);
+        shared.incoming_files.erase(found);  // the rest of the transfer is ignored
+    }
+    set_status(shared, not_received_text(failed->file.name(), *failed->file.failure()));
 }
 
 void finish_incoming_file(ClientShared& shared, std::uint64_t id) {
@@ -58,9 +72,13 @@ void finish_incoming_file(ClientShared& shared, std::uint64_t id) {
     if (found == shared.incoming_files.end()) return;
     std::unique_ptr<IncomingFile> done = std::move(found->second);
     shared.incoming_files.erase(found);
-    done->file.close();
+    auto path = done->file.finish(shared.received_names);
+    if (!path) {
+        set_status(shared, not_received_text(done->file.name(), *done->file.failure()));
+        return;
+    }
     set_status(shared, fmt::format("Arquivo recebido: {} (pasta \"Tarvo Recebidos\" na Área de Trabalho)",
-                                   file_name_text(done->path.filename())));
+                                   file_name_text(path->filename())));
 }
 
 }  // namespace tarvo::client

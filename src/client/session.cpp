@@ -50,12 +50,14 @@ void end_session(const ClientSharedPtr& shared, std::string_view text, const Cli
         ++shared->session_generation;
         send_overlay_cmd(*shared, OverlayCmd{OverlayCmd::Hide{}});
         services->release_all_input();
-        std::map<std::uint64_t, std::unique_ptr<IncomingFile>> closing;
+        std::map<std::uint64_t, std::unique_ptr<IncomingFile>> unfinished;
         {
             std::lock_guard lock(shared->incoming_files_mutex);
-            closing.swap(shared->incoming_files);
+            unfinished.swap(shared->incoming_files);
         }
-        // The files close here, outside the lock, and stay on disk as written.
+        // Outside the lock: what they had written goes, and the user learns which file did not arrive.
+        set_status(*shared, drop_unfinished_files(std::move(unfinished), text));
+        return;
     }
     set_status_str(*shared, text);
 }

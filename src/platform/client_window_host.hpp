@@ -23,7 +23,7 @@ struct ControlDescription {
 
 struct WindowDescription {
     std::string title;
-    std::string window_class;  // X11 WM_CLASS class part
+    std::string window_class;  // the window system's class name for the window
     int client_width = 0;
     int client_height = 0;
     std::uint32_t background_rgb = 0xFFFFFF;

@@ -59,7 +59,7 @@ struct PointerButton {
 };
 struct Wheel {
     GuiWheelUnit unit = GuiWheelUnit::Line;
-    GuiPos delta;  // positive y: away from the user
+    GuiPos delta;  // positive y: away from the user; positive x: to the right
     GuiModifiers modifiers;
 };
 struct Key {

@@ -6,9 +6,9 @@
 
 namespace tarvo::platform {
 
-std::filesystem::path desktop_folder();     // XDG Desktop (user-dirs.dirs)
-std::filesystem::path downloads_folder();   // XDG Downloads
-std::filesystem::path home_folder();        // the user profile folder
-std::filesystem::path local_app_data_folder();  // $XDG_DATA_HOME, else $HOME/.local/share
+std::filesystem::path desktop_folder();         // the user's Desktop folder
+std::filesystem::path downloads_folder();       // the user's Downloads folder
+std::filesystem::path home_folder();            // the user profile folder
+std::filesystem::path local_app_data_folder();  // where per-user application data lives
 
 }  // namespace tarvo::platform

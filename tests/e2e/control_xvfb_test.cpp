@@ -39,16 +39,23 @@ TEST_F(ControlTest, ClicksLandOnTheSameClientPixel) {
     }
 }
 
-TEST_F(ControlTest, WheelTurnsReachTheClientWindowUnderThePointer) {
+TEST_F(ControlTest, WheelTurnsInEveryDirectionReachTheClientWindowUnderThePointer) {
     ASSERT_NO_FATAL_FAILURE(start_session());
     auto [tx, ty] = tech_position_of(700, 300);
     ASSERT_TRUE(tech_->move_pointer(tx, ty));
-    for (int button : {4, 5}) {  // one notch up, one down
+    // One notch each way on both axes: X buttons 4 up, 5 down, 6 left, 7 right arrive as themselves.
+    for (int button : {4, 5, 6, 7}) {
         SCOPED_TRACE(button);
+        desktop_->clear_received();
         ASSERT_TRUE(xdotool(live_.tech_display(), {"click", std::to_string(button)}));
         EXPECT_TRUE(received(ReceivedInput::Kind::ButtonDown, [&](const ReceivedInput& i) {
             return i.detail == static_cast<unsigned>(button);
         }));
+        for (const auto& input : desktop_->received()) {
+            if (input.kind == ReceivedInput::Kind::ButtonDown) {
+                EXPECT_EQ(input.detail, static_cast<unsigned>(button)) << "the wheel turned the other way";
+            }
+        }
     }
 }
 

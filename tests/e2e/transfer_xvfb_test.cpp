@@ -6,6 +6,7 @@
 
 #include "support/child_process.hpp"
 #include "support/live_session_test.hpp"
+#include "support/tmpfs_mount.hpp"
 #include "support/wait.hpp"
 
 namespace tarvo::test {
@@ -68,6 +69,38 @@ TEST_F(TransferTest, FilesTravelBothWaysUnderTheirOwnNames) {
     ASSERT_NO_FATAL_FAILURE(send_file_from_technician(note));
     EXPECT_TRUE(wait_for_file(client_received() / "instruções (1).txt", "reinicie o roteador\n"));
     EXPECT_EQ(read_file(client_received() / "instruções.txt"), "reinicie o roteador\n");
+}
+
+// Both received-files folders on a nearly full file system: neither side shows a partial file under
+// its name. The screenshots keep the failure texts of the client's status line and the technician's log.
+TEST_F(TransferTest, FilesThatDoNotFitAreNotStored) {
+    std::string why;
+    auto client_disk = TmpfsMount::mount(client_received(), 8 << 20, why);
+    auto tech_disk = client_disk ? TmpfsMount::mount(technician_received(), 8 << 20, why) : nullptr;
+    if (!tech_disk) GTEST_SKIP() << kTmpfsRefused << why;
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    const std::string body(600'000, 'c');
+    auto named_entries = [](const std::filesystem::path& folder) {
+        std::size_t named = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            named += entry.path().filename().string().front() != '.';
+        return named;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(
+        send_file_from_client(write_file(live_.client_home().root() / "docs" / "contrato.pdf", body)));
+    ASSERT_NO_FATAL_FAILURE(
+        send_file_from_technician(write_file(live_.tech_home().root() / "envios" / "setup.exe", body)));
+    // Nothing appears under a name, however long one waits (bounded).
+    EXPECT_FALSE(wait_until(
+        [&] { return named_entries(technician_received()) + named_entries(client_received()) > 0; }, 5s,
+        200ms));
+    EXPECT_TRUE(std::filesystem::is_empty(technician_received()));
+    EXPECT_TRUE(std::filesystem::is_empty(client_received()));
+    if (auto window = live_.client_window())
+        live_.screenshot(live_.client_display(), "client-not-received", window->rect);
+    if (auto window = live_.technician_window())
+        live_.screenshot(live_.tech_display(), "tech-not-received", window->rect);
 }
 
 }  // namespace

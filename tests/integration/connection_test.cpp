@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "client/consent.hpp"
+#include "client/incoming_file.hpp"
 #include "client/session.hpp"
 #include "platform/client_window_wake.hpp"
 #include "support/client_fixture.hpp"
@@ -269,6 +270,25 @@ TEST_F(Connection, AnswersAndSessionEndTravelOnTheConnection) {
     auto ended = next_msg(*connection);
     ASSERT_TRUE(ended);
     EXPECT_EQ(*ended, ClientMsg{ClientMsg::SessionEnded{}});
+}
+
+TEST_F(Connection, AFileCutByALostConnectionIsRemovedAndTheUserTold) {
+    test::WsTestServer server;
+    start(server.url());
+    auto connection = server.accept(kWait);
+    ASSERT_TRUE(connection);
+    expect_hello(*connection, "123 456 789");
+    start_session(shared_, services_ptr_);
+    auto send = [&](TechMsg msg) { return connection->send_binary(test::encode_for_client(msg)); };
+    ASSERT_TRUE(send(TechMsg{TechMsg::FileStart{4, "setup.exe", 3'000'000}}));
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(send(TechMsg{TechMsg::FileChunk{4, Bytes(262'144, 0x5A)}}));
+    ASSERT_TRUE(wait_for_status("Recebendo arquivo: setup.exe"));
+
+    connection->drop();
+    ASSERT_TRUE(
+        wait_for_status("Conexão perdida. Tentando novamente... Arquivo não recebido: setup.exe "
+                        "(transferência interrompida)"));
+    EXPECT_TRUE(std::filesystem::is_empty(received_files_folder()));
 }
 
 class SecureConnection : public Connection {

@@ -46,6 +46,15 @@ protected:
         return path;
     }
 
+    // The binary through a symbolic link: the kernel reports the link's target as the running
+    // executable, yet the name it was started under is the link's.
+    fs::path linked_binary(const fs::path& relative) {
+        const fs::path path = home_.root() / "bin" / relative;
+        fs::create_directories(path.parent_path());
+        fs::create_symlink(fs::absolute(tarvo_binary()), path);
+        return path;
+    }
+
     ChildProcess start(const fs::path& binary, std::vector<std::string> args, const char* servidor_env) {
         ProcessSpec spec{.argv = {binary.string()}, .log = artifacts_dir(current_test_name()) / "tarvo.log"};
         spec.argv.insert(spec.argv.end(), args.begin(), args.end());
@@ -115,6 +124,16 @@ TEST_F(EntryRole, ExecutableNamedTecnicoRunsTheTechnicianWithoutOptions) {
         start(named_binary("Tarvo-Tecnico"), {"--porta", std::to_string(port)}, server.url().c_str());
     EXPECT_TRUE(wait_until([&] { return accepts_tcp(port); }, 20s));
     EXPECT_EQ(server.accepted_count(), 0);  // the technician never dials TARVO_SERVIDOR
+    EXPECT_TRUE(technician.running());
+}
+
+TEST_F(EntryRole, SymbolicLinkNamedLikeTheTechnicianRunsTheTechnician) {
+    WsTestServer server;
+    const std::uint16_t port = free_tcp_port();
+    auto technician =
+        start(linked_binary("tarvo-tecnico"), {"--porta", std::to_string(port)}, server.url().c_str());
+    EXPECT_TRUE(wait_until([&] { return accepts_tcp(port); }, 20s));
+    EXPECT_EQ(server.accepted_count(), 0);
     EXPECT_TRUE(technician.running());
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +86,17 @@ protected:
         return keys;
     }
 
+    // Taps each virtual key; the keys must arrive with the given keysym names, in order.
+    static void expect_keys_arrive(std::span<const std::pair<std::uint16_t, const char*>> keys) {
+        for (const auto& [vk, name] : keys) {
+            inject_key(vk, true);
+            inject_key(vk, false);
+        }
+        std::vector<std::string> want;
+        for (const auto& key : keys) want.emplace_back(key.second);
+        EXPECT_EQ(keys_pressed(want.size()), want);
+    }
+
     static test::Xvfb* xvfb_;
     static test::XTestWindow* window_;
     static Display* probe_;
@@ -129,15 +141,10 @@ TEST_F(InputInjectionXvfb, WheelUnitsBecomeClicksOnBothAxes) {
 
 TEST_F(InputInjectionXvfb, VirtualKeysArriveAsTheirKeys) {
     const std::pair<std::uint16_t, const char*> keys[] = {
-        {0x41, "a"}, {0x25, "Left"}, {0xBA, "semicolon"}, {0x0D, "Return"}, {0x70, "F1"}, {0x39, "9"},
+        {0x41, "a"},  {0x25, "Left"}, {0xBA, "semicolon"}, {0x0D, "Return"},
+        {0x70, "F1"}, {0x39, "9"},    {0xBB, "equal"},
     };
-    for (const auto& [vk, name] : keys) {
-        inject_key(vk, true);
-        inject_key(vk, false);
-    }
-    std::vector<std::string> want;
-    for (const auto& key : keys) want.emplace_back(key.second);
-    EXPECT_EQ(keys_pressed(want.size()), want);
+    expect_keys_arrive(keys);
 }
 
 TEST_F(InputInjectionXvfb, ShiftHeldByTheTechnicianShiftsTheLetter) {
@@ -237,6 +244,18 @@ TEST_F(InputInjectionXvfb, NothingStaysPressedAfterReleasingAll) {
     unsigned int mask = 0;
     XQueryPointer(probe_, DefaultRootWindow(probe_), &root, &child, &x, &y, &wx, &wy, &mask);
     EXPECT_EQ(mask & (Button1Mask | Button2Mask | Button3Mask | ShiftMask | ControlMask), 0u);
+}
+
+// A virtual key is the key that carries its character on the desktop's own layout, wherever that
+// key sits: on a German keyboard '+' has a key of its own and '=' is Shift+0.
+TEST_F(InputInjectionXvfb, VirtualKeysFollowTheDesktopsLayout) {
+    ASSERT_EQ(xvfb_->run("setxkbmap de"), 0);
+    window_->clear_received();
+    const std::pair<std::uint16_t, const char*> keys[] = {
+        {0xBB, "plus"}, {0xBD, "minus"}, {0xBC, "comma"}, {0x5A, "z"}, {0x59, "y"},
+    };
+    expect_keys_arrive(keys);
+    EXPECT_EQ(xvfb_->run("setxkbmap us"), 0);
 }
 
 }  // namespace

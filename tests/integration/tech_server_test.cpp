@@ -17,6 +17,7 @@
 #include "codec.hpp"
 #include "support/tech_server_fixture.hpp"
 #include "support/test_jpeg.hpp"
+#include "support/tmpfs_mount.hpp"
 #include "support/ws_test_client.hpp"
 #include "tech/client_queue.hpp"
 #include "tech/server/local_server.hpp"
@@ -415,12 +416,13 @@ TEST_F(ReceivedFiles, FilesFromAClientWithoutSessionAreStoredUnderSafeUniqueName
     ASSERT_TRUE(server.logged("Arquivo salvo em " + (folder_ / "relatório (1).txt").string()));
     EXPECT_EQ(content(folder_ / "relatório (1).txt"), "segundo");
 
-    // A FileStart that reuses an open id closes the first file with what it had.
+    // A FileStart that reuses an open id ends the first transfer unfinished: its part goes.
     for (const ClientMsg& m :
          {start(4, "../../a.bin"), chunk(4, "parte"), start(4, "b.bin"), chunk(4, "novo"), end(4)})
         ASSERT_TRUE(client.ws.send_client_msg(m));
     ASSERT_TRUE(server.logged("Arquivo salvo em " + (folder_ / "b.bin").string()));
-    EXPECT_EQ(content(folder_ / "a.bin"), "parte");
+    EXPECT_TRUE(server.logged("Arquivo não recebido: a.bin (transferência interrompida)"));
+    EXPECT_FALSE(fs::exists(folder_ / "a.bin"));
     EXPECT_EQ(content(folder_ / "b.bin"), "novo");
     EXPECT_FALSE(fs::exists(home_ / "a.bin"));
 
@@ -429,6 +431,59 @@ TEST_F(ReceivedFiles, FilesFromAClientWithoutSessionAreStoredUnderSafeUniqueName
         ASSERT_TRUE(client.ws.send_client_msg(m));
     EXPECT_TRUE(server.logged("Arquivo salvo em " + (folder_ / "a_b__c_.txt").string()));
     EXPECT_TRUE(server.logged("Arquivo salvo em " + (folder_ / "arquivo").string()));
+}
+
+TEST_F(ReceivedFiles, AFileCutByADisconnectIsRemovedAndLogged) {
+    TechServer server;
+    {
+        Client client(server, "900 000 010");
+        ASSERT_TRUE(client.ws.send_client_msg(start(1, "setup.exe", 3'000'000)));
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(client.ws.send_client_msg(chunk(1, std::string(262'144, 's'))));
+        ASSERT_TRUE(client.ws.send_client_msg(ClientMsg{ClientMsg::Info{"metade enviada"}}));
+        ASSERT_TRUE(server.logged("metade enviada"));
+        EXPECT_FALSE(fs::exists(folder_ / "setup.exe"));
+    }
+    EXPECT_TRUE(server.logged("Arquivo não recebido: setup.exe (transferência interrompida)"));
+    EXPECT_TRUE(server.logged("Cliente desconectado: 900 000 010 (PC-1)"));
+    EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(ReceivedFiles, ASessionEndDoesNotCutAFileFromTheClient) {
+    // Files are taken from any connected client, so the end of its session leaves the transfer whole.
+    TechServer server;
+    Client client(server, "900 000 011");
+    server.set_status(client.connection, SessionStatus::Requested);
+    ASSERT_TRUE(client.ws.send_client_msg(answer(true)));
+    ASSERT_TRUE(server.logged("Sessão iniciada com 900 000 011"));
+    for (const ClientMsg& m : {start(2, "fotos.zip"), chunk(2, "antes "),
+                               ClientMsg{ClientMsg::SessionEnded{}}, chunk(2, "depois"), end(2)})
+        ASSERT_TRUE(client.ws.send_client_msg(m));
+    ASSERT_TRUE(server.logged("O cliente encerrou a sessão"));
+    ASSERT_TRUE(server.logged("Arquivo salvo em " + (folder_ / "fotos.zip").string()));
+    EXPECT_EQ(content(folder_ / "fotos.zip"), "antes depois");
+}
+
+TEST_F(ReceivedFiles, AFullDiskFailsTheTransferInTheLogAndKeepsNoPart) {
+    std::string why;
+    auto mount = test::TmpfsMount::mount(folder_, 72ull << 20, why);
+    if (!mount) GTEST_SKIP() << test::kTmpfsRefused << why;
+    TechServer server;
+    Client client(server, "900 000 012");
+    // 8 MiB fit above the margin; 10 MB announced as 0 bytes do not.
+    ASSERT_TRUE(client.ws.send_client_msg(start(3, "contrato.pdf", 0)));
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(client.ws.send_client_msg(chunk(3, std::string(262'144, 'c'))));
+    for (const ClientMsg& m : {end(3), start(4, "nota.txt"), chunk(4, "cabe"), end(4)})
+        ASSERT_TRUE(client.ws.send_client_msg(m));
+    ASSERT_TRUE(server.logged("Arquivo salvo em " + (folder_ / "nota.txt").string()));
+    EXPECT_TRUE(server.logged("Arquivo não recebido: contrato.pdf (espaço em disco insuficiente)"));
+    server.with_state([&](TechState& s) {
+        for (const auto& line : s.log_lines)
+            EXPECT_FALSE(line.starts_with("Arquivo salvo") && line.find("contrato") != std::string::npos)
+                << line;
+    });
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(folder_), fs::directory_iterator()),
+              std::vector<fs::path>{folder_ / "nota.txt"});
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "codec.hpp"
@@ -21,6 +24,7 @@
 #include "tech/app/tech_app.hpp"
 #include "tech/app/tech_window.hpp"
 #include "tech/client_queue.hpp"
+#include "virtual_keys.hpp"
 
 // Mesa's software GL keeps allocations past exit whose stacks end inside the driver, where no
 // suppression can name them; leaks of the window's own code show in the headless tests.
@@ -438,6 +442,180 @@ TEST_F(TechWindowXvfb, PenStrokeIsDrawnAndSent) {
     EXPECT_NEAR(last.points.back()[1], 0.25f, 0.02f);
     EXPECT_GT(red_in_green, 100) << "the stroke is not on screen";
 }
+
+// Chords typed on the technician's keyboard under three layouts, and the exact keys and texts
+// that reach the client.
+class TechWindowLayouts : public TechWindowXvfb, public ::testing::WithParamInterface<std::string> {};
+
+using Messages = std::vector<TechMsg>;
+TechMsg key(std::uint16_t code, bool down) {
+    return TechMsg{TechMsg::Key{code, down}};
+}
+TechMsg text(std::string t) {
+    return TechMsg{TechMsg::Text{std::move(t)}};
+}
+Messages tap(std::uint16_t code) {
+    return {key(code, true), key(code, false)};
+}
+// `inner` with a modifier pressed around it.
+Messages around(std::uint16_t modifier, Messages inner) {
+    inner.insert(inner.begin(), key(modifier, true));
+    inner.push_back(key(modifier, false));
+    return inner;
+}
+
+std::string describe(const Messages& messages) {
+    std::string out;
+    for (const TechMsg& m : messages) {
+        if (const auto* k = std::get_if<TechMsg::Key>(&m.value))
+            out += fmt::format("Key{{0x{:02X},{}}} ", k->vk, k->down ? "down" : "up");
+        else if (const auto* t = std::get_if<TechMsg::Text>(&m.value))
+            out += fmt::format("Text{{\"{}\"}} ", t->text);
+    }
+    return out;
+}
+
+struct Chord {
+    std::string what;
+    // xdotool steps, each followed by a marker key: "down K", "up K" or "key K" (K a keysym name
+    // or an X keycode number).
+    std::vector<std::string> steps;
+    std::map<std::string, Messages> expected;  // by layout; a layout missing here skips the chord
+};
+
+std::vector<Chord> chords() {
+    const std::uint16_t shift = vk::shift, ctrl = vk::control, alt = vk::menu;
+    const auto letter = [](char c) { return static_cast<std::uint16_t>(vk::letter_a + (c - 'a')); };
+    const auto all = [](Messages m) {
+        return std::map<std::string, Messages>{{"us", m}, {"fr", m}, {"de", m}};
+    };
+    const Messages ctrl_c = {key(ctrl, true), key(letter('c'), true), key(letter('c'), false),
+                             key(letter('c'), false), key(ctrl, false)};
+    return {
+        {"Ctrl+A by the layout's A", {"down ctrl", "key a", "up ctrl"}, all(around(ctrl, tap(letter('a'))))},
+        {"Ctrl+Z by the layout's Z", {"down ctrl", "key z", "up ctrl"}, all(around(ctrl, tap(letter('z'))))},
+        {"Ctrl+Y by the layout's Y", {"down ctrl", "key y", "up ctrl"}, all(around(ctrl, tap(letter('y'))))},
+        {"Ctrl+C is the copy command", {"down ctrl", "key c", "up ctrl"}, all(ctrl_c)},
+        {"Shift+Insert is its own key",
+         {"down shift", "key Insert", "up shift"},
+         all(around(shift, tap(vk::insert)))},
+        {"Shift+Delete is its own key",
+         {"down shift", "key Delete", "up shift"},
+         all(around(shift, tap(vk::del)))},
+        {"Ctrl+Insert is its own key",
+         {"down ctrl", "key Insert", "up ctrl"},
+         all(around(ctrl, tap(vk::insert)))},
+        {"Alt+F reaches the client", {"down alt", "key f", "up alt"}, all(around(alt, tap(letter('f'))))},
+        {"a plain letter is text", {"key q"}, all({text("q")})},
+        {"Ctrl+comma by the layout's comma",
+         {"down ctrl", "key comma", "up ctrl"},
+         all(around(ctrl, tap(vk::oem_comma)))},
+        {"Ctrl+semicolon",
+         {"down ctrl", "key semicolon", "up ctrl"},
+         {{"us", around(ctrl, tap(vk::oem_1))}, {"fr", around(ctrl, tap(vk::oem_1))}}},
+        {"Ctrl+minus: the digit row keeps its digits",
+         {"down ctrl", "key minus", "up ctrl"},
+         {{"us", around(ctrl, tap(vk::oem_minus))},
+          {"fr", around(ctrl, tap(vk::digit_0 + 6))},
+          {"de", around(ctrl, tap(vk::oem_minus))}}},
+        {"Ctrl+plus on its own key",
+         {"down ctrl", "key plus", "up ctrl"},
+         {{"de", around(ctrl, tap(vk::oem_plus))}}},
+        {"Ctrl+a layout's own letter sends no key",
+         {"down ctrl", "key ugrave", "up ctrl"},
+         {{"fr", {key(ctrl, true), key(ctrl, false)}}}},
+        {"Ctrl+ö sends no key",
+         {"down ctrl", "key odiaeresis", "up ctrl"},
+         {{"de", {key(ctrl, true), key(ctrl, false)}}}},
+        // Keycode 108 is the right Alt key: AltGr on fr and de, where it picks the character only.
+        {"right Alt",
+         {"down 108", "key q", "up 108"},
+         {{"us", around(alt, tap(letter('q')))}, {"de", {text("@")}}}},
+        {"AltGr+à", {"down 108", "key agrave", "up 108"}, {{"fr", {text("@")}}}},
+        {"keypad with NumLock off: navigation",
+         {"key KP_Home", "key KP_Up", "key KP_Next", "key KP_Left", "key KP_Insert", "key KP_Delete"},
+         all({key(vk::home, true), key(vk::home, false), key(vk::up, true), key(vk::up, false),
+              key(vk::next, true), key(vk::next, false), key(vk::left, true), key(vk::left, false),
+              key(vk::insert, true), key(vk::insert, false), key(vk::del, true), key(vk::del, false)})},
+        {"keypad with NumLock on: digits",
+         {"key Num_Lock", "key KP_Home", "key KP_Down", "key Num_Lock"},
+         all({text("7"), text("2")})},
+    };
+}
+
+TEST_P(TechWindowLayouts, ChordsReachTheClientAsTheLayoutsKeys) {
+    const std::string layout = GetParam();
+    const std::string display = xvfb.display();
+    ASSERT_EQ(xvfb.run("setxkbmap " + layout), 0) << "setxkbmap " << layout;
+    add_client(1, "123 456 789", "ESCRITORIO");
+    show_session(1);
+
+    const std::vector<Chord> table = chords();
+    std::map<std::string, Messages> seen;
+    std::optional<test::XWindowInfo> window;
+    bool image = false;
+    bool responsive = true;  // every marker arrived: a window that stops answering ends the table
+    std::thread driver([&] {
+        window = test::wait_for_window(display, test::viewable(test::with_name("Tarvo - Técnico")), 20s);
+        if (!window) return;
+        image = test::wait_until(
+            [&] { return test::colour_bounds(test::grab_screen(display), kTopLeft, 4).has_value(); }, 10s);
+        if (image && test::focus_window(display, window->id)) {
+            // A marker key after every step: what the step sent has arrived once the marker's
+            // release has, whichever frames the events fell into.
+            const TechMsg marker_up = key(vk::f1 + 8, false);
+            for (const Chord& chord : table) {
+                if (!responsive) break;
+                if (!chord.expected.contains(layout)) continue;
+                drain(1);
+                Messages got;
+                for (const std::string& step : chord.steps) {
+                    const auto space = step.find(' ');
+                    const std::string verb = step.substr(0, space);
+                    const std::string what = step.substr(space + 1);
+                    const std::string action = verb == "down" ? "keydown" : verb == "up" ? "keyup" : "key";
+                    bool marked = false;
+                    if (!test::xdotool(display, {action, what}) || !test::xdotool(display, {"key", "F9"})) {
+                        responsive = false;
+                        break;
+                    }
+                    test::wait_until(
+                        [&] {
+                            for (auto& m : drain(1)) {
+                                if (m == marker_up) marked = true;
+                                const auto* k = std::get_if<TechMsg::Key>(&m.value);
+                                if ((k && k->vk != vk::f1 + 8) ||
+                                    std::holds_alternative<TechMsg::Text>(m.value))
+                                    got.push_back(std::move(m));
+                            }
+                            return marked;
+                        },
+                        5s);
+                    if (!marked) {
+                        responsive = false;
+                        break;
+                    }
+                }
+                seen[chord.what] = std::move(got);
+            }
+        }
+        test::request_close(display, window->id);
+    });
+    run_tech_window("Ana", state, 17070);
+    driver.join();
+
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(image) << "the client's screen never showed";
+    EXPECT_TRUE(responsive) << "a step's marker key never arrived";
+    for (const Chord& chord : table) {
+        const auto expected = chord.expected.find(layout);
+        if (expected == chord.expected.end()) continue;
+        EXPECT_EQ(describe(seen[chord.what]), describe(expected->second)) << layout << ": " << chord.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TechWindowLayouts, ::testing::Values("us", "fr", "de"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace tarvo::tech

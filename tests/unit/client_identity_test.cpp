@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <regex>
 
@@ -18,8 +22,19 @@ TEST(AttendanceId, IsNineDigitsInThreeGroups) {
     for (int i = 0; i < 200; ++i) EXPECT_TRUE(std::regex_match(draw_attendance_id(), shape));
 }
 
+// What the system itself calls this computer and this user, as a test sees it.
+std::string uname_node() {
+    utsname names{};
+    return ::uname(&names) == 0 ? names.nodename : "";
+}
+std::string passwd_name() {
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry && entry->pw_name ? entry->pw_name : "";
+}
+
 struct EnvCase {
     const char* value;  // nullptr: unset
+    bool system_names;  // true: the system's own names are expected
     const char* host;
     const char* user;
 };
@@ -34,14 +49,18 @@ TEST_P(Greeting, ReadsComputerAndUserNames) {
         else
             unsetenv(name);
     }
-    EXPECT_EQ(host_name(), c.host);
-    EXPECT_EQ(user_name(), c.user);
+    ASSERT_FALSE(uname_node().empty());
+    ASSERT_FALSE(passwd_name().empty());
+    EXPECT_EQ(host_name(), c.system_names ? uname_node() : c.host);
+    EXPECT_EQ(user_name(), c.system_names ? passwd_name() : c.user);
 }
 
+// Unset or not valid UTF-8: the system's host and login names, never the "PC" / "usuário" defaults
+// while the system knows better.
 INSTANTIATE_TEST_SUITE_P(Cases, Greeting,
-                         ::testing::Values(EnvCase{"ESTACAO-7", "ESTACAO-7", "ESTACAO-7"},
-                                           EnvCase{"", "", ""}, EnvCase{nullptr, "PC", "usuário"},
-                                           EnvCase{"jos\xe9", "PC", "usuário"}));
+                         ::testing::Values(EnvCase{"ESTACAO-7", false, "ESTACAO-7", "ESTACAO-7"},
+                                           EnvCase{"", false, "", ""}, EnvCase{nullptr, true, "", ""},
+                                           EnvCase{"jos\xe9", true, "", ""}));
 
 TEST(Greeting, HelloCarriesIdNamesAndMonitors) {
     setenv("COMPUTERNAME", "PC-1", 1);

@@ -39,10 +39,6 @@ TEST(ExecutableStem, DropsTheLastExtensionAndLowerCases) {
     }
 }
 
-TEST(ExecutableStem, ComesFromTheRunningExecutableNotArgv0) {
-    EXPECT_EQ(current_executable_stem(), "options_test");
-}
-
 TEST(RoleChoice, TechnicianByOptionOrByName) {
     struct Case {
         Args args;

@@ -62,7 +62,7 @@ TEST_F(Session, WithoutMonitorsStartsWithoutPlacingTheOverlay) {
     EXPECT_EQ(services_->calls(), std::vector<std::string>{"capture 1"});
 }
 
-TEST_F(Session, EndHidesReleasesClosesFilesAndRaisesTheGeneration) {
+TEST_F(Session, EndHidesReleasesDropsFilesAndRaisesTheGeneration) {
     start_session(shared_, services_ptr_);
     overlay_commands();
     services_->clear_calls();
@@ -77,8 +77,9 @@ TEST_F(Session, EndHidesReleasesClosesFilesAndRaisesTheGeneration) {
     EXPECT_EQ(overlay_commands(), std::vector{OverlayCmd{OverlayCmd::Hide{}}});
     EXPECT_EQ(services_->calls(), std::vector<std::string>{"release"});
     EXPECT_TRUE(shared_->incoming_files.empty());
-    EXPECT_EQ(std::filesystem::file_size(received_files_folder() / "meio.txt"), 2u);  // kept as written
-    EXPECT_EQ(status_text(*shared_), "fim");
+    EXPECT_FALSE(std::filesystem::exists(received_files_folder() / "meio.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(received_files_folder()));  // the part that came is removed
+    EXPECT_EQ(status_text(*shared_), "fim. Arquivo não recebido: meio.txt (transferência interrompida)");
 }
 
 TEST_F(Session, EndWithoutSessionOnlySetsTheStatus) {

@@ -108,6 +108,37 @@ TEST_F(Forwarding, LettersTravelAsTextAndAsKeysOnlyWithCtrl) {
     EXPECT_EQ(run({ev::Key{GuiKey::A, false, false, {}}}), (std::vector{key(17, false)}));
 }
 
+TEST(KeyVk, CharacterKeysGoAsKeysWithCtrlOrAltButNotBoth) {
+    GuiModifiers ctrl = with_ctrl();
+    GuiModifiers alt;
+    alt.alt = true;
+    GuiModifiers ctrl_alt = ctrl;
+    ctrl_alt.alt = true;
+    GuiModifiers shift;
+    shift.shift = true;
+    struct Case {
+        GuiKey key;
+        GuiModifiers modifiers;
+        std::optional<std::uint16_t> expected;
+    };
+    const Case cases[] = {
+        {GuiKey::F, alt, 0x46},  // a menu accelerator
+        {GuiKey::F, ctrl, 0x46},       {GuiKey::F, ctrl_alt, std::nullopt}, {GuiKey::F, shift, std::nullopt},
+        {GuiKey::F, {}, std::nullopt}, {GuiKey::Num4, alt, 0x34},           {GuiKey::Comma, alt, 0xBC},
+        {GuiKey::Space, alt, 0x20},    {GuiKey::Colon, ctrl, std::nullopt}, {GuiKey::Insert, shift, 0x2D},
+        {GuiKey::Delete, {}, 0x2E},
+    };
+    for (const Case& c : cases) EXPECT_EQ(key_vk(c.key, c.modifiers), c.expected) << static_cast<int>(c.key);
+}
+
+TEST_F(Forwarding, AltLetterSendsAltThenTheLetterKey) {
+    input.modifiers.alt = true;
+    GuiModifiers alt;
+    alt.alt = true;
+    EXPECT_EQ(run({ev::Key{GuiKey::F, true, false, alt}, ev::Key{GuiKey::F, false, false, alt}}),
+              (std::vector{key(18, true), key(0x46, true), key(0x46, false)}));
+}
+
 TEST_F(Forwarding, HeldArrowSendsADownPerRepeat) {
     EXPECT_EQ(run({ev::Key{GuiKey::ArrowLeft, true, false, {}}, ev::Key{GuiKey::ArrowLeft, true, true, {}},
                    ev::Key{GuiKey::ArrowLeft, false, false, {}}}),

@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "client/consent.hpp"
 #include "client/incoming_file.hpp"
 #include "client/session.hpp"
 #include "support/client_fixture.hpp"
+#include "support/tmpfs_mount.hpp"
 #include "support/wait.hpp"
 
 namespace tarvo::client {
@@ -275,18 +277,76 @@ TEST_F(TechMessages, UnknownTransferIdsAndLateChunksAreIgnored) {
     end_session(shared_, "fim", services_ptr_);
     handle(file_chunk(3, "cd"));
     handle(file_end(3));
-    EXPECT_EQ(read_file(received_files_folder() / "parcial.bin"), "ab");
-    EXPECT_EQ(status_text(*shared_), "fim");
+    EXPECT_EQ(status_text(*shared_), "fim. Arquivo não recebido: parcial.bin (transferência interrompida)");
+    EXPECT_TRUE(std::filesystem::is_empty(received_files_folder()));
 }
 
-TEST_F(TechMessages, RestartedTransferIdClosesTheFirstFile) {
+// The session ends while a file travels, by the technician's word or with the connection: the part
+// that arrived is removed, and the status says so after the session's own text.
+TEST_F(TechMessages, AFileCutByTheSessionEndIsRemovedAndTheUserTold) {
+    struct Case {
+        const char* label;
+        std::function<void()> end;
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {"technician", [&] { handle(TechMsg{TechMsg::EndSession{}}); },
+         "Sessão encerrada pelo técnico. Arquivo não recebido: setup.exe (transferência interrompida)"},
+        {"connection lost", [&] { end_session(shared_, kConnectionLostText, services_ptr_); },
+         "Conexão perdida. Tentando novamente... Arquivo não recebido: setup.exe (transferência "
+         "interrompida)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        begin_session();
+        handle(file_start(8, "setup.exe"));
+        handle(file_chunk(8, std::string(1'500'000, 's')));
+        c.end();
+        EXPECT_EQ(status_text(*shared_), c.status);
+        EXPECT_TRUE(std::filesystem::is_empty(received_files_folder()));
+    }
+    // Two at once are counted.
+    begin_session();
+    handle(file_start(1, "a.txt"));
+    handle(file_start(2, "b.txt"));
+    end_session(shared_, "fim", services_ptr_);
+    EXPECT_EQ(status_text(*shared_), "fim. 2 arquivos não recebidos (transferência interrompida)");
+    EXPECT_TRUE(std::filesystem::is_empty(received_files_folder()));
+}
+
+TEST_F(TechMessages, AFullDiskFailsTheTransferVisiblyAndKeepsNoPart) {
+    std::filesystem::create_directories(received_files_folder());
+    std::string why;
+    auto mount = test::TmpfsMount::mount(received_files_folder(), 72ull << 20, why);
+    if (!mount) GTEST_SKIP() << test::kTmpfsRefused << why;
+    begin_session();
+    // 8 MiB fit above the margin; a 10 MB file announced as 0 bytes does not.
+    handle(file_start(5, "contrato.pdf"));
+    const std::string chunk(262'144, 'c');
+    for (int i = 0; i < 40; ++i) handle(file_chunk(5, chunk));
+    EXPECT_EQ(status_text(*shared_), "Arquivo não recebido: contrato.pdf (espaço em disco insuficiente)");
+    handle(file_end(5));
+    EXPECT_EQ(status_text(*shared_), "Arquivo não recebido: contrato.pdf (espaço em disco insuficiente)");
+    EXPECT_TRUE(std::filesystem::is_empty(received_files_folder()));
+
+    // What still fits is stored whole.
+    handle(file_start(6, "nota.txt"));
+    handle(file_chunk(6, "cabe"));
+    handle(file_end(6));
+    EXPECT_EQ(read_file(received_files_folder() / "nota.txt"), "cabe");
+    end_session(shared_, "fim", services_ptr_);
+}
+
+TEST_F(TechMessages, RestartedTransferIdDropsTheFirstFile) {
     begin_session();
     handle(file_start(4, "um.txt"));
     handle(file_chunk(4, "1"));
     handle(file_start(4, "dois.txt"));
     handle(file_chunk(4, "2"));
+    EXPECT_EQ(status_text(*shared_),
+              "Recebendo arquivo: dois.txt. Arquivo não recebido: um.txt (transferência interrompida)");
     handle(file_end(4));
-    EXPECT_EQ(read_file(received_files_folder() / "um.txt"), "1");
+    EXPECT_FALSE(std::filesystem::exists(received_files_folder() / "um.txt"));
     EXPECT_EQ(read_file(received_files_folder() / "dois.txt"), "2");
 }
 

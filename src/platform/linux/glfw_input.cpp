@@ -1,8 +1,14 @@
 #include "platform/linux/glfw_input.hpp"
 
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
 
+#include "platform/gui_keys.hpp"
 #include "platform/gui_text.hpp"
+#include "utf8.hpp"
 
 namespace tarvo::platform {
 namespace {
@@ -29,14 +35,45 @@ GuiKey offset(GuiKey first, E index) {
     return static_cast<GuiKey>(static_cast<int>(first) + static_cast<int>(index));
 }
 
-// Copy, cut and paste shortcuts become commands, as text fields expect.
-std::optional<GuiEvent> command_of(int key, const GuiModifiers& m) {
-    const bool ctrl_only = m.ctrl && !m.shift && !m.alt;
-    const bool shift_only = m.shift && !m.ctrl && !m.alt;
-    if ((ctrl_only && key == GLFW_KEY_C) || (ctrl_only && key == GLFW_KEY_INSERT)) return gui_event::Copy{};
-    if ((ctrl_only && key == GLFW_KEY_X) || (shift_only && key == GLFW_KEY_DELETE)) return gui_event::Cut{};
-    if ((ctrl_only && key == GLFW_KEY_V) || (shift_only && key == GLFW_KEY_INSERT)) return gui_event::Paste{};
+// Keys whose meaning comes from the layout: letters and punctuation (the digit row keeps its
+// digits, as on every layout).
+bool layout_dependent(int key) {
+    if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9) return false;
+    return (key >= GLFW_KEY_APOSTROPHE && key <= GLFW_KEY_GRAVE_ACCENT) || key == GLFW_KEY_WORLD_1 ||
+           key == GLFW_KEY_WORLD_2;
+}
+
+// The character the current layout gives the key unshifted, when it gives a printable one.
+std::optional<char32_t> layout_character(int key, int scancode) {
+    const char* name = glfwGetKeyName(key, scancode);
+    if (!name || name[0] == '\0') return std::nullopt;
+    const Utf8Step step = decode_utf8_at(name, 0);
+    if (!step.valid) return std::nullopt;
+    return step.code_point;
+}
+
+std::optional<int> keypad_index(int key) {
+    if (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_9) return key - GLFW_KEY_KP_0;
+    if (key == GLFW_KEY_KP_DECIMAL) return keypad_decimal;
     return std::nullopt;
+}
+
+std::optional<GuiKey> gui_key_of_press(int key, int scancode, int mods) {
+    if (const std::optional<int> index = keypad_index(key))
+        return keypad_key(*index, (mods & GLFW_MOD_NUM_LOCK) != 0);
+    if (layout_dependent(key)) return layout_key(layout_character(key, scancode), gui_key_of_glfw(key));
+    return gui_key_of_glfw(key);
+}
+
+// Where the layout makes the right Alt key AltGr, it chooses characters and is no Alt for the
+// client: what it types arrives as text.
+bool is_alt_gr(int scancode) {
+    Display* display = glfwGetX11Display();
+    if (!display || scancode < 8 || scancode > 255) return false;
+    XkbStateRec state{};
+    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) return false;
+    const KeySym keysym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(scancode), state.group, 0);
+    return keysym == XK_ISO_Level3_Shift || keysym == XK_Mode_switch;
 }
 
 }  // namespace
@@ -121,6 +158,8 @@ GlfwInputRecorder::GlfwInputRecorder(GLFWwindow* window) : window_(window) {
     glfwSetCharCallback(window, on_char);
     glfwSetWindowFocusCallback(window, on_focus);
     glfwSetDropCallback(window, on_drop);
+    // Key events then carry the NumLock state, which decides what the numeric pad's keys are.
+    glfwSetInputMode(window, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
     focused_ = glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0;
     if (glfwGetWindowAttrib(window, GLFW_HOVERED)) {
         double x = 0, y = 0;
@@ -178,15 +217,16 @@ void GlfwInputRecorder::on_mouse_button(GLFWwindow* window, int button, int acti
 
 void GlfwInputRecorder::on_scroll(GLFWwindow* window, double x, double y) {
     GlfwInputRecorder& self = of(window);
+    // GLFW's horizontal offset is positive for a scroll to the left.
     self.pending_.push_back(gui_event::Wheel{
-        GuiWheelUnit::Line, GuiPos{static_cast<float>(x), static_cast<float>(y)}, self.modifiers()});
+        GuiWheelUnit::Line, GuiPos{static_cast<float>(-x), static_cast<float>(y)}, self.modifiers()});
 }
 
-void GlfwInputRecorder::on_key(GLFWwindow* window, int key, int, int action, int) {
-    of(window).key(key, action);
+void GlfwInputRecorder::on_key(GLFWwindow* window, int key, int scancode, int action, int mods) {
+    of(window).key(key, scancode, action, mods);
 }
 
-void GlfwInputRecorder::key(int key, int action) {
+void GlfwInputRecorder::key(int key, int scancode, int action, int mods) {
     const bool down = action != GLFW_RELEASE;
     switch (key) {
         case GLFW_KEY_LEFT_SHIFT:
@@ -205,20 +245,21 @@ void GlfwInputRecorder::key(int key, int action) {
             left_alt_ = down;
             return;
         case GLFW_KEY_RIGHT_ALT:
-            right_alt_ = down;
+            right_alt_ = down && !is_alt_gr(scancode);
             return;
         default:
             break;
     }
     const GuiModifiers now = modifiers();
+    const std::optional<GuiKey> gui_key = gui_key_of_press(key, scancode, mods);
+    if (!gui_key) return;
     if (down) {
-        if (std::optional<GuiEvent> command = command_of(key, now)) {
+        if (std::optional<GuiEvent> command = command_of(*gui_key, now)) {
             pending_.push_back(std::move(*command));
             return;
         }
     }
-    if (const std::optional<GuiKey> gui_key = gui_key_of_glfw(key))
-        pending_.push_back(gui_event::Key{*gui_key, down, action == GLFW_REPEAT, now});
+    pending_.push_back(gui_event::Key{*gui_key, down, action == GLFW_REPEAT, now});
 }
 
 void GlfwInputRecorder::on_char(GLFWwindow* window, unsigned int code_point) {

@@ -35,7 +35,7 @@ private:
     static void on_focus(GLFWwindow* window, int focused);
     static void on_drop(GLFWwindow* window, int count, const char** paths);
 
-    void key(int key, int action);
+    void key(int key, int scancode, int action, int mods);
     GuiModifiers modifiers() const;
 
     GLFWwindow* window_;
@@ -49,7 +49,8 @@ private:
     bool left_alt_ = false, right_alt_ = false;
 };
 
-// The GUI key of a GLFW key code; nothing for modifier keys and keys the GUI does not know.
+// The GUI key of a GLFW key code by its place on a US keyboard; nothing for modifier keys and keys
+// the GUI does not know.
 std::optional<GuiKey> gui_key_of_glfw(int glfw_key);
 
 }  // namespace tarvo::platform

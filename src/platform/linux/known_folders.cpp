@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 
+// Desktop and Downloads come from XDG user-dirs; application data is $XDG_DATA_HOME, else
+// $HOME/.local/share.
+
 namespace tarvo::platform {
 namespace {
 

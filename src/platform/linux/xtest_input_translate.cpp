@@ -62,7 +62,7 @@ constexpr VirtualKeyEntry named_keys[] = {
     {0xA4, 0x38, XK_Alt_L, 0},
     {0xA5, 0x38, XK_Alt_R, XK_ISO_Level3_Shift},
     {0xBA, 0x27, XK_semicolon, 0},
-    {0xBB, 0x0D, XK_equal, 0},
+    {0xBB, 0x0D, XK_plus, XK_equal},  // the + key on every layout, Shift+= on US
     {0xBC, 0x33, XK_comma, 0},
     {0xBD, 0x0C, XK_minus, 0},
     {0xBE, 0x34, XK_period, 0},

@@ -2,15 +2,14 @@
 
 #include <array>
 
+#include "virtual_keys.hpp"
+
 namespace tarvo::tech {
 namespace {
 
 using platform::GuiKey;
 namespace ev = platform::gui_event;
 
-constexpr std::uint16_t kVkShift = 16;
-constexpr std::uint16_t kVkControl = 17;
-constexpr std::uint16_t kVkMenu = 18;
 constexpr std::uint16_t kVkC = 0x43;
 constexpr std::uint16_t kVkX = 0x58;
 constexpr std::uint16_t kVkV = 0x56;
@@ -53,7 +52,7 @@ std::optional<std::uint16_t> always_sent_vk(GuiKey key) {
     return std::nullopt;
 }
 
-// Keys that normally type a character: forwarded as keys only as shortcuts.
+// Keys that normally type a character: forwarded as keys only with a shortcut modifier.
 std::optional<std::uint16_t> shortcut_vk(GuiKey key) {
     switch (key) {
         case GuiKey::Space:
@@ -164,14 +163,14 @@ private:
         SentModifiers& sent = state_.sent_modifiers;
         if (input_.focused) {
             const platform::GuiModifiers& now = input_.modifiers;
-            if (now.shift != sent.shift) out_.push_back(key_msg(kVkShift, now.shift));
-            if (now.ctrl != sent.ctrl) out_.push_back(key_msg(kVkControl, now.ctrl));
-            if (now.alt != sent.alt) out_.push_back(key_msg(kVkMenu, now.alt));
+            if (now.shift != sent.shift) out_.push_back(key_msg(vk::shift, now.shift));
+            if (now.ctrl != sent.ctrl) out_.push_back(key_msg(vk::control, now.ctrl));
+            if (now.alt != sent.alt) out_.push_back(key_msg(vk::menu, now.alt));
             sent = now;
         } else {
-            if (sent.shift) out_.push_back(key_msg(kVkShift, false));
-            if (sent.ctrl) out_.push_back(key_msg(kVkControl, false));
-            if (sent.alt) out_.push_back(key_msg(kVkMenu, false));
+            if (sent.shift) out_.push_back(key_msg(vk::shift, false));
+            if (sent.ctrl) out_.push_back(key_msg(vk::control, false));
+            if (sent.alt) out_.push_back(key_msg(vk::menu, false));
             sent = SentModifiers{};
         }
     }
@@ -198,7 +197,10 @@ private:
 
 std::optional<std::uint16_t> key_vk(GuiKey key, const platform::GuiModifiers& modifiers) {
     if (const auto vk = always_sent_vk(key)) return vk;
-    const bool shortcut = (modifiers.ctrl || modifiers.command) && !modifiers.alt;
+    // With Ctrl or Alt (not both: Ctrl+Alt picks characters on some layouts, which come as text)
+    // the key goes as itself, for shortcuts and menu accelerators; no text comes for it then.
+    const bool ctrl = modifiers.ctrl || modifiers.command;
+    const bool shortcut = ctrl != modifiers.alt;
     if (shortcut) return shortcut_vk(key);
     return std::nullopt;
 }

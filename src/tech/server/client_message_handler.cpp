@@ -14,6 +14,10 @@ ClientMessageHandler::ClientMessageHandler(std::uint64_t connection_id, TechStat
                                            std::shared_ptr<ClientQueueSender> own_queue)
     : connection_id_(connection_id), state_(std::move(state)), own_queue_(std::move(own_queue)) {}
 
+ClientMessageHandler::~ClientMessageHandler() {
+    drop_receiving_files(*state_, receiving_files_);
+}
+
 ClientEntry* ClientMessageHandler::entry() {
     auto found = state_->clients.find(connection_id_);
     return found == state_->clients.end() ? nullptr : &found->second;
@@ -45,9 +49,9 @@ ClientMessageHandler::Outcome ClientMessageHandler::on_binary_message(std::span<
             } else if constexpr (std::is_same_v<M, ClientMsg::FileStart>) {
                 receive_file_start(*state_, receiving_files_, m);
             } else if constexpr (std::is_same_v<M, ClientMsg::FileChunk>) {
-                receive_file_chunk(receiving_files_, m);
+                receive_file_chunk(*state_, receiving_files_, m);
             } else if constexpr (std::is_same_v<M, ClientMsg::FileEnd>) {
-                receive_file_end(*state_, receiving_files_, m);
+                receive_file_end(*state_, receiving_files_, received_names_, m);
             } else {
                 static_assert(std::is_same_v<M, ClientMsg::Info>);
                 push_log(*state_, std::move(m.text));

@@ -23,6 +23,9 @@ public:
 
     ClientMessageHandler(std::uint64_t connection_id, TechStatePtr state,
                          std::shared_ptr<ClientQueueSender> own_queue);
+    ~ClientMessageHandler();  // the connection is over: its unfinished files go
+    ClientMessageHandler(const ClientMessageHandler&) = delete;
+    ClientMessageHandler& operator=(const ClientMessageHandler&) = delete;
 
     // An undecodable message is ignored; anything but Hello before the first Hello closes.
     Outcome on_binary_message(std::span<const std::uint8_t> payload);
@@ -42,6 +45,7 @@ private:
     std::shared_ptr<ClientQueueSender> own_queue_;
     bool hello_seen_ = false;
     ReceivingFiles receiving_files_;
+    NameNumbering received_names_;
 };
 
 }  // namespace tarvo::tech

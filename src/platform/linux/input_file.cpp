@@ -8,8 +8,6 @@
 #include <cstring>
 #include <utility>
 
-#include "utf8.hpp"
-
 namespace tarvo {
 
 namespace {
@@ -55,12 +53,6 @@ Result<std::size_t> InputFile::read_some(std::span<std::uint8_t> buffer) {
         if (errno == EPIPE) return std::size_t{0};
         return system_error("read");
     }
-}
-
-std::string sent_file_name(const std::filesystem::path& path) {
-    const std::filesystem::path last = path.filename();
-    if (last.empty() || last == "." || last == "..") return "arquivo";
-    return to_utf8_lossy(last.native());
 }
 
 }  // namespace tarvo

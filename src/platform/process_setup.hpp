@@ -1,0 +1,5 @@
+#pragma once
+
+namespace tarvo::platform {
+void prepare_process();
+}  // namespace tarvo::platform

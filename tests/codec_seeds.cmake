@@ -1,0 +1,10 @@
+# Writes tests/fuzz/seeds.hex as C string literals, one a line, for the codec seed table test.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/fuzz/seeds.hex tarvo_seed_lines)
+set(tarvo_seed_text "")
+foreach(line IN LISTS tarvo_seed_lines)
+    string(REPLACE "\\" "\\\\" line "${line}")
+    string(REPLACE "\"" "\\\"" line "${line}")
+    string(APPEND tarvo_seed_text "\"${line}\",\n")
+endforeach()
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/codec_seeds.inc CONTENT "${tarvo_seed_text}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/seeds.hex)

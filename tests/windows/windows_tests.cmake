@@ -1,0 +1,50 @@
+# The Windows build's tests, run as Windows executables under Wine (the toolchain's emulator):
+# every unit test of the core, the codec's fuzz seeds as a table, the Windows platform functions,
+# and the executable itself.
+
+# Unit tests that need nothing but the core and the platform back end.
+set(TARVO_WINDOWS_UNIT_TESTS codec_test codec_seeds_test file_naming_test options_test random_test
+    shape_list_test utf8_lossy_test)
+
+function(tarvo_add_windows_test name file)
+    add_executable(${name} ${file})
+    target_compile_options(${name} PRIVATE ${TARVO_WARNINGS})
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/generated)
+    target_link_libraries(${name} PRIVATE tarvo_core tarvo_platform tarvo_platform_windows GTest::gtest
+                          GTest::gtest_main)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES LABELS windows TIMEOUT 240)
+endfunction()
+
+foreach(name ${TARVO_WINDOWS_UNIT_TESTS})
+    tarvo_add_windows_test(${name} ${CMAKE_CURRENT_SOURCE_DIR}/unit/${name}.cpp)
+endforeach()
+tarvo_add_windows_test(windows_platform_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/windows_platform_test.cpp)
+target_compile_definitions(windows_platform_test PRIVATE UNICODE _UNICODE NOMINMAX)
+target_link_libraries(windows_platform_test PRIVATE shell32)
+
+# The executable under Wine: it starts, picks the role from its options and from its own file name,
+# and ends with the message that the role is not there yet instead of crashing.
+set(tecnico_exe ${CMAKE_CURRENT_BINARY_DIR}/name/Tarvo-Tecnico.exe)
+add_custom_command(OUTPUT ${tecnico_exe}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tarvo> ${tecnico_exe}
+    DEPENDS tarvo)
+add_custom_target(tarvo_named_copy ALL DEPENDS ${tecnico_exe})
+add_test(NAME TarvoExe.ClientRoleByDefault COMMAND tarvo)
+add_test(NAME TarvoExe.TechnicianRoleByOption COMMAND tarvo --nome x --tecnico)
+add_test(NAME TarvoExe.TechnicianRoleByFileName COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${tecnico_exe})
+set_tests_properties(TarvoExe.ClientRoleByDefault PROPERTIES PASS_REGULAR_EXPRESSION "o papel de cliente ainda")
+set_tests_properties(TarvoExe.TechnicianRoleByOption TarvoExe.TechnicianRoleByFileName
+    PROPERTIES PASS_REGULAR_EXPRESSION "o papel de técnico ainda")
+set_tests_properties(TarvoExe.ClientRoleByDefault TarvoExe.TechnicianRoleByOption TarvoExe.TechnicianRoleByFileName
+    PROPERTIES LABELS windows TIMEOUT 60)
+
+# The manifest inside the executable, read back from its resource section on the build machine.
+find_program(TARVO_OBJDUMP ${TARVO_MINGW_HOST}-objdump REQUIRED)
+add_test(NAME TarvoExe.EmbedsTheManifestAsItsOnlyResource
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${TARVO_OBJDUMP} -DEXE=$<TARGET_FILE:tarvo>
+            -DMANIFEST=${CMAKE_SOURCE_DIR}/windows/tarvo.manifest
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/embedded_manifest_test.cmake)
+set_tests_properties(TarvoExe.EmbedsTheManifestAsItsOnlyResource PROPERTIES LABELS windows TIMEOUT 60)
