@@ -72,6 +72,7 @@ build() {
                 # On a terminal the line counts up; elsewhere it is printed at each quarter.
                 if (tty) printf "\r%s: %d of %d", title, done, total
                 else if (int(4 * done / total) > shown) { shown = int(4 * done / total); printf "%s: %d of %d\n", title, done, total }
+                fflush()
             }
             END {
                 if (total == 0) print title ": already up to date."
