@@ -8,6 +8,7 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,12 +39,18 @@ int main(int argc, char** argv) {
         const bool multiple = args[3] == "multiple";
         const bool mta = args.size() >= 5 && args[4] == "mta";
         std::vector<std::filesystem::path> files;
+        const std::filesystem::path folder_before = std::filesystem::current_path();
         std::thread([&] {
             if (mta) ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
             files = tarvo::platform::choose_files(args[2], multiple);
             if (mta) ::CoUninitialize();
         }).join();
         for (const auto& file : files) print_line(tarvo::platform::windows::to_utf8(file.native()));
+        // Relative paths elsewhere in the program must mean after the dialog what they meant before.
+        if (std::filesystem::current_path() != folder_before) {
+            print_line("working folder moved to " +
+                       tarvo::platform::windows::to_utf8(std::filesystem::current_path().native()));
+        }
         print_line("end");
         return 0;
     }

@@ -38,7 +38,27 @@ private:
     HRESULT result_;
 };
 
+// The dialog makes the folder it ends in the process's working folder; relative paths elsewhere in
+// the program must keep their meaning. OFN_NOCHANGEDIR stops that under Wine but is documented to
+// have no effect on the open dialog on Windows, so the folder is also put back here.
+class WorkingFolderScope {
+public:
+    WorkingFolderScope() : saved_(std::filesystem::current_path(error_)) {}
+    ~WorkingFolderScope() {
+        if (error_) return;
+        std::error_code ignored;
+        if (std::filesystem::current_path(ignored) != saved_) std::filesystem::current_path(saved_, ignored);
+    }
+    WorkingFolderScope(const WorkingFolderScope&) = delete;
+    WorkingFolderScope& operator=(const WorkingFolderScope&) = delete;
+
+private:
+    std::error_code error_;
+    std::filesystem::path saved_;
+};
+
 std::vector<std::filesystem::path> run_open_dialog(const std::wstring& title, bool multiple) {
+    WorkingFolderScope working_folder;
     for (std::size_t units = kFileBufferUnits; units <= kLargestFileBufferUnits; units *= 16) {
         std::wstring buffer(units, L'\0');
         OPENFILENAMEW dialog{};
@@ -47,7 +67,8 @@ std::vector<std::filesystem::path> run_open_dialog(const std::wstring& title, bo
         // Two units stay NUL whatever the dialog writes, so the list always ends inside the buffer.
         dialog.nMaxFile = static_cast<DWORD>(units - 2);
         dialog.lpstrTitle = title.c_str();
-        dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | (multiple ? OFN_ALLOWMULTISELECT : 0);
+        dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
+                       (multiple ? OFN_ALLOWMULTISELECT : 0);
         if (::GetOpenFileNameW(&dialog)) return windows::parse_open_file_names(buffer);
         if (::CommDlgExtendedError() != FNERR_BUFFERTOOSMALL) break;
     }
