@@ -1,6 +1,7 @@
 // The Windows clipboard under the real Win32 calls: our texts read back by a plain Win32 reader,
 // texts placed by a plain Win32 writer read by us, the sequence number, and what another program
-// may leave there (broken UTF-16, blocks without a terminator, huge texts, no text at all).
+// may leave there (broken UTF-16, blocks without a terminator, huge texts, no text at all); and the
+// list of names that the file-open dialog writes.
 
 #include <windows.h>
 
