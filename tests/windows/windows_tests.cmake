@@ -48,3 +48,15 @@ add_test(NAME TarvoExe.EmbedsTheManifestAsItsOnlyResource
             -DMANIFEST=${CMAKE_SOURCE_DIR}/windows/tarvo.manifest
             -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/embedded_manifest_test.cmake)
 set_tests_properties(TarvoExe.EmbedsTheManifestAsItsOnlyResource PROPERTIES LABELS windows TIMEOUT 60)
+
+# ---- The client's Windows back end: capture, monitors, input, DPI, TLS trust (win-client-core) ----
+# GUI cases need an X display for Wine (Xvfb).
+# Until the executable links the client, the back ends of other pieces are stand-ins here.
+add_library(tarvo_pending_client_back_ends STATIC ${CMAKE_CURRENT_SOURCE_DIR}/windows/pending_client_back_ends.cpp)
+target_link_libraries(tarvo_pending_client_back_ends PUBLIC tarvo_core)
+set(TARVO_WINDOWS_CLIENT_TEST_LIBRARIES tarvo_client tarvo_pending_client_back_ends)
+target_link_libraries(utf8_lossy_test PRIVATE ${TARVO_WINDOWS_CLIENT_TEST_LIBRARIES})
+tarvo_add_windows_test(windows_client_core_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/windows_client_core_test.cpp)
+target_sources(windows_client_core_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/win32_test_window.cpp)
+target_compile_definitions(windows_client_core_test PRIVATE UNICODE _UNICODE NOMINMAX)
+target_link_libraries(windows_client_core_test PRIVATE ${TARVO_WINDOWS_CLIENT_TEST_LIBRARIES} gdi32 user32)
