@@ -60,3 +60,14 @@ tarvo_add_windows_test(windows_client_core_test ${CMAKE_CURRENT_SOURCE_DIR}/wind
 target_sources(windows_client_core_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/win32_test_window.cpp)
 target_compile_definitions(windows_client_core_test PRIVATE UNICODE _UNICODE NOMINMAX)
 target_link_libraries(windows_client_core_test PRIVATE ${TARVO_WINDOWS_CLIENT_TEST_LIBRARIES} gdi32 user32)
+
+set(tls_certificates_header ${CMAKE_CURRENT_BINARY_DIR}/generated/tls_test_certificates.hpp)
+add_custom_command(OUTPUT ${tls_certificates_header}
+    COMMAND ${CMAKE_COMMAND} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/tls_test_certificates
+            -DOUT=${tls_certificates_header} -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/make_tls_test_certificates.cmake
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/make_tls_test_certificates.cmake
+    COMMENT "Making the TLS test certificates")
+tarvo_add_windows_test(windows_trust_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/windows_trust_test.cpp)
+target_sources(windows_trust_test PRIVATE ${tls_certificates_header})
+target_compile_definitions(windows_trust_test PRIVATE UNICODE _UNICODE)
+target_link_libraries(windows_trust_test PRIVATE tarvo_win_boost tarvo_win_openssl crypt32)
