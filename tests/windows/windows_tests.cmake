@@ -71,3 +71,9 @@ tarvo_add_windows_test(windows_trust_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/wi
 target_sources(windows_trust_test PRIVATE ${tls_certificates_header})
 target_compile_definitions(windows_trust_test PRIVATE UNICODE _UNICODE)
 target_link_libraries(windows_trust_test PRIVATE tarvo_win_boost tarvo_win_openssl crypt32)
+
+# The capture + encode pass measured under Wine (bench/capture_encode_pass.cpp; not a test).
+add_executable(capture_encode_pass ${CMAKE_SOURCE_DIR}/bench/capture_encode_pass.cpp)
+target_compile_options(capture_encode_pass PRIVATE ${TARVO_WARNINGS})
+target_include_directories(capture_encode_pass PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+target_link_libraries(capture_encode_pass PRIVATE ${TARVO_WINDOWS_CLIENT_TEST_LIBRARIES})
