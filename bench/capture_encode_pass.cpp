@@ -63,11 +63,13 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> previous;
     std::vector<double> grab_ms, full_ms, idle_ms;
     std::size_t full_bytes = 0;
+    int repeated = 0;  // grabs that the back end answered with the previous picture
     for (int i = 0; i < passes + 1; ++i) {
         auto start = Clock::now();
         auto grab = capturer->grab();
         if (!grab) return EXIT_FAILURE;
         const double grabbed = ms_since(start);
+        if (i > 0 && capturer->last_grab_repeated()) ++repeated;
         start = Clock::now();
         auto tiles = client::encode_changed_tiles(compressors, *grab, previous, monitor.width, monitor.height, true);
         const double encoded = ms_since(start);
@@ -85,8 +87,8 @@ int main(int argc, char** argv) {
         (void)unchanged;
     }
     std::printf("%ux%u, %d passes (medians): grab %.2f ms, full encode %.2f ms (%zu bytes), grab + full encode "
-                "%.2f ms, idle pass (grab + compare) %.2f ms\n",
+                "%.2f ms, idle pass (grab + compare) %.2f ms; %d of the timed grabs repeated the previous picture\n",
                 monitor.width, monitor.height, passes, median(grab_ms), median(full_ms), full_bytes,
-                median(grab_ms) + median(full_ms), median(idle_ms));
+                median(grab_ms) + median(full_ms), median(idle_ms), repeated);
     return EXIT_SUCCESS;
 }
