@@ -37,7 +37,7 @@ target_link_libraries(tarvo_toolkits INTERFACE
     imgui_backends)
 add_library(tarvo_platform_linux STATIC ${TARVO_BACKEND_SOURCES})
 target_compile_options(tarvo_platform_linux PRIVATE ${TARVO_WARNINGS})
-target_link_libraries(tarvo_platform_linux PUBLIC PkgConfig::IMGUI PRIVATE tarvo_toolkits)
+target_link_libraries(tarvo_platform_linux PUBLIC PkgConfig::IMGUI PRIVATE tarvo_toolkits OpenSSL::SSL)
 
 set(TARVO_WITH_ROLES ON)
 set(TARVO_ROLE_LIBRARIES Boost::headers OpenSSL::SSL OpenSSL::Crypto TBB::tbb fmt::fmt PkgConfig::TURBOJPEG

@@ -27,6 +27,14 @@ target_link_libraries(tarvo_platform_windows PRIVATE user32 comdlg32)
 # The roles' headers, for the entry's stand-ins of the roles that Windows does not have yet.
 target_include_directories(tarvo_platform_windows PRIVATE ${CMAKE_SOURCE_DIR}/src)
 
+include(cmake/windows_role_libraries.cmake)
+# The back end's TLS trust loading, injection and capture need the libraries it serves.
+target_link_libraries(tarvo_platform_windows PRIVATE tarvo_win_openssl gdi32 user32 crypt32)
+
+# The client's library builds (its back ends are tested on their own); the executable does not
+# link it yet.
+set(TARVO_WITH_CLIENT_LIBRARY ON)
+
 # The roles need back ends that this build does not have yet: the executable holds the entry, the
 # core and the platform back end, and ends with a message when a role is asked for.
 set(TARVO_WITH_ROLES OFF)

@@ -29,6 +29,7 @@
 #include "client/session.hpp"
 #include "client/tech_messages.hpp"
 #include "codec.hpp"
+#include "platform/system_trust.hpp"
 
 namespace tarvo::client {
 namespace {
@@ -197,8 +198,8 @@ asio::awaitable<bool> dial_and_run(const std::string& server_url, const ClientSh
 asio::awaitable<void> connection_loop(std::string server_url, ClientSharedPtr shared,
                                       ClientServicesPtr services, ConnectionTimings timings) {
     ssl::context tls_context(ssl::context::tls_client);
-    boost::system::error_code ignored;
-    tls_context.set_default_verify_paths(ignored);
+    // Without anchors every handshake fails verification, which counts as offline.
+    platform::load_system_trust(tls_context.native_handle());
     asio::steady_timer pause(co_await asio::this_coro::executor);
     for (;;) {
         set_status_str(*shared, kConnectingText);

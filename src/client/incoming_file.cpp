@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <memory>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -19,8 +20,24 @@ std::filesystem::path received_files_folder() {
     return base / kReceivedFilesFolderName;
 }
 
+namespace {
+
+// File names are bytes on Linux and UTF-16 units on Windows; either way broken parts become U+FFFD.
+template <class Char>
+std::string native_name_text(std::basic_string_view<Char> native) {
+    if constexpr (sizeof(Char) == 1) {
+        return to_utf8_lossy(native);
+    } else {
+        static_assert(sizeof(Char) == sizeof(char16_t));
+        return utf16_to_utf8_lossy(
+            std::u16string_view(reinterpret_cast<const char16_t*>(native.data()), native.size()));
+    }
+}
+
+}  // namespace
+
 std::string file_name_text(const std::filesystem::path& name) {
-    return to_utf8_lossy(name.native());
+    return native_name_text(std::basic_string_view<std::filesystem::path::value_type>(name.native()));
 }
 
 std::string drop_unfinished_files(std::map<std::uint64_t, std::unique_ptr<IncomingFile>> files,

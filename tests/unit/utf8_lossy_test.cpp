@@ -3,9 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#ifndef _WIN32
 #include "client/incoming_file.hpp"
-#endif
 #include "file_naming.hpp"
 #include "options.hpp"
 #include "utf8.hpp"
@@ -58,11 +56,21 @@ TEST(Utf8Lossy, EveryOutsideTextIsRepairedTheSameWay) {
         EXPECT_EQ(collect_arguments(2, argv).at(1), want);
         EXPECT_EQ(sanitize_file_name(bytes), want);
 #ifndef _WIN32
-        // Names on disk are bytes here; on Windows they are UTF-16 and come through wide_text.
+        // Windows file names are UTF-16: their case follows.
         EXPECT_EQ(client::file_name_text(std::filesystem::path(bytes)), want);
 #endif
     }
 }
+
+#ifdef _WIN32
+TEST(Utf8Lossy, WideFileNamesLoseOnlyTheirUnpairedSurrogates) {
+    EXPECT_EQ(client::file_name_text(std::filesystem::path(std::wstring{L'a', wchar_t(0xD83D), L'b'})),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(client::file_name_text(std::filesystem::path(std::wstring{L'x', wchar_t(0xD83D), wchar_t(0xDE00)})),
+              "x\xF0\x9F\x98\x80");
+}
+#endif
 
 TEST(Utf8Lossy, Utf16UnitsUseSurrogatePairsAboveTheBasicPlane) {
     EXPECT_EQ(utf8_to_utf16("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"),

@@ -77,3 +77,32 @@ endforeach()
 set_tests_properties(WindowsDialogs.ask-return WindowsDialogs.ask-n WindowsDialogs.ask-escape
     WindowsDialogs.choose-one WindowsDialogs.choose-several WindowsDialogs.choose-cancel
     PROPERTIES LABELS windows TIMEOUT 120 SKIP_RETURN_CODE 77 RESOURCE_LOCK tarvo_wine_display)
+
+# ---- The client's Windows back end: capture, monitors, input, DPI, TLS trust (win-client-core) ----
+# GUI cases need an X display for Wine (Xvfb).
+# Until the executable links the client, the back ends of other pieces are stand-ins here.
+add_library(tarvo_pending_client_back_ends STATIC ${CMAKE_CURRENT_SOURCE_DIR}/windows/pending_client_back_ends.cpp)
+target_link_libraries(tarvo_pending_client_back_ends PUBLIC tarvo_core)
+set(TARVO_WINDOWS_CLIENT_TEST_LIBRARIES tarvo_client tarvo_pending_client_back_ends)
+target_link_libraries(utf8_lossy_test PRIVATE ${TARVO_WINDOWS_CLIENT_TEST_LIBRARIES})
+tarvo_add_windows_test(windows_client_core_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/windows_client_core_test.cpp)
+target_sources(windows_client_core_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/win32_test_window.cpp)
+target_compile_definitions(windows_client_core_test PRIVATE UNICODE _UNICODE NOMINMAX)
+target_link_libraries(windows_client_core_test PRIVATE ${TARVO_WINDOWS_CLIENT_TEST_LIBRARIES} gdi32 user32)
+
+set(tls_certificates_header ${CMAKE_CURRENT_BINARY_DIR}/generated/tls_test_certificates.hpp)
+add_custom_command(OUTPUT ${tls_certificates_header}
+    COMMAND ${CMAKE_COMMAND} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/tls_test_certificates
+            -DOUT=${tls_certificates_header} -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/make_tls_test_certificates.cmake
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/make_tls_test_certificates.cmake
+    COMMENT "Making the TLS test certificates")
+tarvo_add_windows_test(windows_trust_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/windows_trust_test.cpp)
+target_sources(windows_trust_test PRIVATE ${tls_certificates_header})
+target_compile_definitions(windows_trust_test PRIVATE UNICODE _UNICODE)
+target_link_libraries(windows_trust_test PRIVATE tarvo_win_boost tarvo_win_openssl crypt32)
+
+# The capture + encode pass measured under Wine (bench/capture_encode_pass.cpp; not a test).
+add_executable(capture_encode_pass ${CMAKE_SOURCE_DIR}/bench/capture_encode_pass.cpp)
+target_compile_options(capture_encode_pass PRIVATE ${TARVO_WARNINGS})
+target_include_directories(capture_encode_pass PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+target_link_libraries(capture_encode_pass PRIVATE ${TARVO_WINDOWS_CLIENT_TEST_LIBRARIES})

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 namespace tarvo::client {
@@ -57,7 +58,7 @@ void draw_freehand(cairo_t* cr, const Shape& shape, std::span<const Vec> pts) {
     if (pts.empty()) return;
     if (pts.size() == 1) {
         cairo_new_path(cr);
-        cairo_arc(cr, pts[0].x, pts[0].y, shape.width / 2.0, 0.0, 2.0 * M_PI);
+        cairo_arc(cr, pts[0].x, pts[0].y, shape.width / 2.0, 0.0, 2.0 * std::numbers::pi);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr);
         return;
