@@ -7,7 +7,7 @@ set(TARVO_WINDOWS_UNIT_TESTS codec_test codec_seeds_test file_naming_test option
     shape_list_test utf8_lossy_test)
 
 function(tarvo_add_windows_test name file)
-    add_executable(${name} ${file})
+    add_executable(${name} ${file} ${ARGN})
     target_compile_options(${name} PRIVATE ${TARVO_WARNINGS})
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/generated)
     target_link_libraries(${name} PRIVATE tarvo_core tarvo_platform tarvo_platform_windows GTest::gtest
@@ -33,13 +33,9 @@ add_custom_command(OUTPUT ${tecnico_exe}
     DEPENDS tarvo)
 add_custom_target(tarvo_named_copy ALL DEPENDS ${tecnico_exe})
 add_test(NAME TarvoExe.ClientRoleByDefault COMMAND tarvo)
-add_test(NAME TarvoExe.TechnicianRoleByOption COMMAND tarvo --nome x --tecnico)
-add_test(NAME TarvoExe.TechnicianRoleByFileName COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${tecnico_exe})
 set_tests_properties(TarvoExe.ClientRoleByDefault PROPERTIES PASS_REGULAR_EXPRESSION "o papel de cliente ainda")
-set_tests_properties(TarvoExe.TechnicianRoleByOption TarvoExe.TechnicianRoleByFileName
-    PROPERTIES PASS_REGULAR_EXPRESSION "o papel de técnico ainda")
-set_tests_properties(TarvoExe.ClientRoleByDefault TarvoExe.TechnicianRoleByOption TarvoExe.TechnicianRoleByFileName
-    PROPERTIES LABELS windows TIMEOUT 60)
+set_tests_properties(TarvoExe.ClientRoleByDefault PROPERTIES LABELS windows TIMEOUT 60)
+# The technician's role by option and by file name: tech_window_wine_test below opens its window.
 
 # The manifest inside the executable, read back from its resource section on the build machine.
 find_program(TARVO_OBJDUMP ${TARVO_MINGW_HOST}-objdump REQUIRED)
@@ -48,3 +44,27 @@ add_test(NAME TarvoExe.EmbedsTheManifestAsItsOnlyResource
             -DMANIFEST=${CMAKE_SOURCE_DIR}/windows/tarvo.manifest
             -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/embedded_manifest_test.cmake)
 set_tests_properties(TarvoExe.EmbedsTheManifestAsItsOnlyResource PROPERTIES LABELS windows TIMEOUT 60)
+
+# ---- The technician under Wine ----------------------------------------------------------------
+# The technician's headless tests (TechApp::update with a real ImGui context and the Windows back
+# end's fonts), its state and input rules, and the key layout rules.
+set(TARVO_WINDOWS_TECH_TESTS tech_app_test tech_drawing_tools_test tech_input_forwarding_test
+    tech_state_test tech_view_rules_test gui_keys_test)
+foreach(name ${TARVO_WINDOWS_TECH_TESTS})
+    tarvo_add_windows_test(${name} ${CMAKE_CURRENT_SOURCE_DIR}/unit/${name}.cpp
+                           ${CMAKE_CURRENT_SOURCE_DIR}/support/headless_gui.cpp)
+    target_link_libraries(${name} PRIVATE tarvo_tech)
+    target_compile_definitions(${name} PRIVATE TARVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endforeach()
+
+# The technician's window under Wine on an X display (DISPLAY): started by option and by file name,
+# a client's card, a session started by a click, the client's screen and keys.
+# Screenshots go to build/windows/artifacts/.
+tarvo_add_windows_test(tech_window_wine_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/tech_window_wine_test.cpp
+                       ${CMAKE_CURRENT_SOURCE_DIR}/support/ws_test_client.cpp
+                       ${CMAKE_CURRENT_SOURCE_DIR}/support/test_jpeg.cpp)
+target_link_libraries(tech_window_wine_test PRIVATE boost_headers_only turbojpeg_static user32 gdi32)
+target_compile_definitions(tech_window_wine_test PRIVATE UNICODE _UNICODE
+    TARVO_EXE="$<TARGET_FILE:tarvo>" TARVO_TECNICO_EXE="${tecnico_exe}"
+    TARVO_ARTIFACTS_DIR="${CMAKE_BINARY_DIR}/artifacts")
+add_dependencies(tech_window_wine_test tarvo tarvo_named_copy)
