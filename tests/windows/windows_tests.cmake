@@ -68,3 +68,13 @@ target_compile_definitions(tech_window_wine_test PRIVATE UNICODE _UNICODE
     TARVO_EXE="$<TARGET_FILE:tarvo>" TARVO_TECNICO_EXE="${tecnico_exe}"
     TARVO_ARTIFACTS_DIR="${CMAKE_BINARY_DIR}/artifacts")
 add_dependencies(tech_window_wine_test tarvo tarvo_named_copy)
+
+# Not a test (timing has no place in one): the technician's decode + blit of a full 1080p picture
+# under Wine, to set beside tile_decode_bench's BM_ApplyFullPicture on Linux.
+#   wine build/windows/tests/tech_decode_measure.exe
+add_executable(tech_decode_measure ${CMAKE_SOURCE_DIR}/bench/windows/tech_decode_measure.cpp
+               ${CMAKE_SOURCE_DIR}/src/client/capture/tiles.cpp
+               ${CMAKE_SOURCE_DIR}/src/client/capture/jpeg_compressor.cpp)
+target_compile_options(tech_decode_measure PRIVATE ${TARVO_WARNINGS})
+target_include_directories(tech_decode_measure PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+target_link_libraries(tech_decode_measure PRIVATE tarvo_tech)
