@@ -179,10 +179,16 @@ public:
         CloseHandle(process_.hProcess);
     }
     bool started() const { return started_; }
+    // This process's visible window of the technician's title (another test's may be open too).
     bool find_window() {
         return eventually([&] {
-            window = FindWindowW(nullptr, kTitle);
-            return window != nullptr && IsWindowVisible(window);
+            window = nullptr;
+            for (HWND w = FindWindowW(nullptr, kTitle); w; w = FindWindowExW(nullptr, w, nullptr, kTitle)) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(w, &owner);
+                if (owner == process_.dwProcessId && IsWindowVisible(w)) window = w;
+            }
+            return window != nullptr;
         });
     }
     bool exited(std::chrono::milliseconds limit) {

@@ -60,10 +60,17 @@ endforeach()
 # The technician's window under Wine on an X display (DISPLAY): started by option and by file name,
 # a client's card, a session started by a click, the client's screen and keys.
 # Screenshots go to build/windows/artifacts/.
-tarvo_add_windows_test(tech_window_wine_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/tech_window_wine_test.cpp
-                       ${CMAKE_CURRENT_SOURCE_DIR}/support/ws_test_client.cpp
-                       ${CMAKE_CURRENT_SOURCE_DIR}/support/test_jpeg.cpp)
-target_link_libraries(tech_window_wine_test PRIVATE boost_headers_only turbojpeg_static user32 gdi32)
+# They move the one pointer and type on the one keyboard: nothing else runs beside them.
+add_executable(tech_window_wine_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/tech_window_wine_test.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/support/ws_test_client.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/test_jpeg.cpp)
+target_compile_options(tech_window_wine_test PRIVATE ${TARVO_WARNINGS})
+target_include_directories(tech_window_wine_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(tech_window_wine_test PRIVATE tarvo_core tarvo_platform tarvo_platform_windows
+                      boost_headers_only turbojpeg_static user32 gdi32 GTest::gtest GTest::gtest_main)
+gtest_discover_tests(tech_window_wine_test
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS windows TIMEOUT 240 RUN_SERIAL TRUE)
 target_compile_definitions(tech_window_wine_test PRIVATE UNICODE _UNICODE
     TARVO_EXE="$<TARGET_FILE:tarvo>" TARVO_TECNICO_EXE="${tecnico_exe}"
     TARVO_ARTIFACTS_DIR="${CMAKE_BINARY_DIR}/artifacts")
