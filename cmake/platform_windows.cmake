@@ -47,6 +47,8 @@ target_compile_options(tarvo_platform_windows PRIVATE ${TARVO_WARNINGS})
 target_compile_definitions(tarvo_platform_windows PRIVATE _WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX
                            WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
 target_link_libraries(tarvo_platform_windows PUBLIC imgui_windows PRIVATE freetype shell32 ole32 advapi32 bcrypt)
+# The clipboard, the question box and the file-open dialog.
+target_link_libraries(tarvo_platform_windows PRIVATE user32 comdlg32)
 # The roles' headers, for the entry's stand-in of the client role that Windows does not have yet.
 target_include_directories(tarvo_platform_windows PRIVATE ${CMAKE_SOURCE_DIR}/src)
 

@@ -58,7 +58,8 @@ std::vector<std::string> sanitizer_reports(const std::filesystem::path& log) {
     std::ifstream file(log);
     std::string line;
     while (std::getline(file, line))
-        if (line.find("ERROR: AddressSanitizer") != std::string::npos || line.find("runtime error:") != std::string::npos)
+        if (line.find("ERROR: AddressSanitizer") != std::string::npos || line.find("runtime error:") != std::string::npos ||
+            line.find("WARNING: ThreadSanitizer") != std::string::npos)
             reports.push_back(line);
     return reports;
 }

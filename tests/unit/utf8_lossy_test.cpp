@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <string>
 
+#ifndef _WIN32
 #include "client/incoming_file.hpp"
+#endif
 #include "file_naming.hpp"
 #include "options.hpp"
 #include "utf8.hpp"
@@ -55,7 +57,10 @@ TEST(Utf8Lossy, EveryOutsideTextIsRepairedTheSameWay) {
         const char* argv[] = {"tarvo", bytes.c_str()};
         EXPECT_EQ(collect_arguments(2, argv).at(1), want);
         EXPECT_EQ(sanitize_file_name(bytes), want);
+#ifndef _WIN32
+        // Names on disk are bytes here; on Windows they are UTF-16 and come through wide_text.
         EXPECT_EQ(client::file_name_text(std::filesystem::path(bytes)), want);
+#endif
     }
 }
 

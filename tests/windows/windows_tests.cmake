@@ -45,6 +45,35 @@ add_test(NAME TarvoExe.EmbedsTheManifestAsItsOnlyResource
             -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/embedded_manifest_test.cmake)
 set_tests_properties(TarvoExe.EmbedsTheManifestAsItsOnlyResource PROPERTIES LABELS windows TIMEOUT 60)
 
+# --- The clipboard and the dialogs (the Win32 back end shared by both roles) ---
+# The clipboard under Wine, and the question and the file chooser answered with the keyboard on
+# the X display that scripts/test-windows starts (xdotool drives Wine's windows there).
+# The clipboard is one for the whole Wine session: its tests take turns with every other test that
+# uses it (RESOURCE_LOCK tarvo_wine_clipboard).
+add_executable(windows_clipboard_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/windows_clipboard_test.cpp)
+target_compile_options(windows_clipboard_test PRIVATE ${TARVO_WARNINGS})
+target_compile_definitions(windows_clipboard_test PRIVATE UNICODE _UNICODE NOMINMAX)
+target_link_libraries(windows_clipboard_test PRIVATE tarvo_core tarvo_platform tarvo_platform_windows user32
+                      GTest::gtest GTest::gtest_main)
+gtest_discover_tests(windows_clipboard_test
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS windows TIMEOUT 60 RESOURCE_LOCK tarvo_wine_clipboard)
+
+add_executable(windows_dialog_probe ${CMAKE_CURRENT_SOURCE_DIR}/windows/dialog_probe.cpp)
+target_compile_options(windows_dialog_probe PRIVATE ${TARVO_WARNINGS})
+target_compile_definitions(windows_dialog_probe PRIVATE UNICODE _UNICODE NOMINMAX)
+target_link_libraries(windows_dialog_probe PRIVATE tarvo_core tarvo_platform tarvo_platform_windows ole32)
+foreach(dialog_case ask-return ask-n ask-escape choose-one choose-several choose-cancel)
+    add_test(NAME WindowsDialogs.${dialog_case}
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/dialog_keyboard_test.sh
+                ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:windows_dialog_probe> ${dialog_case})
+endforeach()
+# One display for all: the keys go to whichever window has the focus.
+set_tests_properties(WindowsDialogs.ask-return WindowsDialogs.ask-n WindowsDialogs.ask-escape
+    WindowsDialogs.choose-one WindowsDialogs.choose-several WindowsDialogs.choose-cancel
+    PROPERTIES LABELS windows TIMEOUT 120 SKIP_RETURN_CODE 77 RESOURCE_LOCK tarvo_wine_display)
+
 # ---- The technician under Wine ----------------------------------------------------------------
 # The technician's headless tests (TechApp::update with a real ImGui context and the Windows back
 # end's fonts), its state and input rules, and the key layout rules.

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tbb_threads.hpp"
+
 namespace tarvo::client {
 namespace {
 

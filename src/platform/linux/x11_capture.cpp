@@ -16,6 +16,7 @@
 #include "platform/linux/x11_shm_image.hpp"
 #include "platform/linux/x11_window_rebuild.hpp"
 #include "platform/linux/xcb_handles.hpp"
+#include "tbb_threads.hpp"
 
 namespace tarvo::platform {
 namespace x11 {

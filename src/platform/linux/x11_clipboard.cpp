@@ -10,6 +10,7 @@
 
 #include "platform/clipboard.hpp"
 #include "platform/linux/x11_clipboard_service.hpp"
+#include "platform/linux/x_connect.hpp"
 
 namespace tarvo::platform {
 
@@ -68,7 +69,7 @@ void on_connection_lost(Display*, void* service) {
 ClipboardService* ClipboardService::instance() {
     // Never destroyed: its thread lives as long as the process.
     static ClipboardService* service = []() -> ClipboardService* {
-        Display* display = XOpenDisplay(nullptr);
+        Display* display = x11::open_display();
         if (!display) return nullptr;
         int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wake_fd < 0) {

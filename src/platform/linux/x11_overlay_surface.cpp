@@ -16,6 +16,7 @@
 #include "platform/linux/pixel_damage.hpp"
 #include "platform/linux/x11_handles.hpp"
 #include "platform/linux/x11_pixel_upload.hpp"
+#include "platform/linux/x_connect.hpp"
 #include "platform/overlay_surface.hpp"
 
 namespace tarvo::platform {
@@ -272,7 +273,7 @@ void describe_window(Display* display, Window window) {
 }  // namespace
 
 std::unique_ptr<OverlaySurface> create_overlay_surface() {
-    x11::DisplayPtr display(XOpenDisplay(nullptr));
+    x11::DisplayPtr display(x11::open_display());
     if (!display) return nullptr;
     Display* d = display.get();
     XVisualInfo info;

@@ -7,12 +7,13 @@
 
 #include "platform/client_window_host.hpp"
 #include "platform/linux/x11_handles.hpp"
+#include "platform/linux/x_connect.hpp"
 
 namespace tarvo::platform {
 
 unsigned system_dpi() {
     constexpr unsigned kDefault = 96;
-    x11::DisplayPtr display(XOpenDisplay(nullptr));
+    x11::DisplayPtr display(x11::open_display());
     if (!display) return kDefault;
     const char* resources = XResourceManagerString(display.get());
     if (resources == nullptr) return kDefault;

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "platform/linux/x_connect.hpp"
+
 namespace tarvo::platform::x11 {
 
 XcbDisplay connect_default_display() {
     int screen_number = 0;
-    XcbConnection connection(xcb_connect(nullptr, &screen_number));
+    XcbConnection connection(connect_xcb(&screen_number));
     // xcb_connect never returns null; a failed connection is an object in the error state.
     if (xcb_connection_has_error(connection.get())) return {};
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));

@@ -12,6 +12,7 @@
 #include "platform/linux/xtest_input_keys.hpp"
 #include "platform/linux/xtest_input_translate.hpp"
 #include "platform/linux/xtest_input_typing.hpp"
+#include "platform/linux/x_connect.hpp"
 
 namespace tarvo::platform {
 
@@ -65,7 +66,7 @@ private:
 
     bool connect() {
         if (display_) return true;
-        DisplayHandle display(XOpenDisplay(nullptr), &XCloseDisplay);
+        DisplayHandle display(x11::open_display(), &XCloseDisplay);
         if (!display) return false;
         int event_base = 0, error_base = 0, major = 0, minor = 0;
         if (!XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor)) return false;

@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstring>
 
+#include "tbb_threads.hpp"
+
 static_assert(std::endian::native == std::endian::little, "pixels are stored as little-endian words");
 
 namespace tarvo::tech {

@@ -11,6 +11,7 @@
 
 #include "tech/server/frame_buffer.hpp"
 #include "tech/server/jpeg_layout.hpp"
+#include "tbb_threads.hpp"
 
 namespace tarvo::tech {
 
