@@ -1,6 +1,7 @@
 // The technician's real window as a Windows program (tarvo.exe under Wine, on an X display): it
 // opens under its title and size, shows a client's card, starts a session by a click on the card,
-// shows the client's screen under the toolbar and forwards typed keys. (A dropped file reaches the
+// shows the client's screen under the toolbar, forwards typed keys and sends a file chosen in the
+// system's file chooser, and carries clipboard text both ways. (A dropped file reaches the
 // window only through Wine's X drag and drop, which a Windows program cannot start.)
 // Screenshots of each step are kept as artefacts.
 
@@ -162,6 +163,62 @@ void key(WORD vk, bool down) {
     SendInput(1, &input, sizeof(input));
 }
 
+// Text typed as characters, as an input method would send them.
+void type_text(const std::wstring& text) {
+    for (wchar_t c : text) {
+        for (DWORD flags : {DWORD{KEYEVENTF_UNICODE}, DWORD{KEYEVENTF_UNICODE | KEYEVENTF_KEYUP}}) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wScan = c;
+            input.ki.dwFlags = flags;
+            SendInput(1, &input, sizeof(input));
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+// The right end of the toolbar's first row of buttons: the last button there, "Enviar arquivo".
+std::optional<POINT> last_button_of_first_row(const Shot& shot) {
+    int first = -1, last = -1, right = -1;
+    for (int y = 0; y < std::min(shot.height, kToolbarHeight); ++y) {
+        int row_right = -1;
+        for (int x = kLeftPanelWidth; x < shot.width; ++x)
+            if (close_to(shot.rgb(x, y), kButton)) row_right = x;
+        if (row_right < 0) {
+            if (first >= 0) break;
+            continue;
+        }
+        if (first < 0) first = y;
+        last = y;
+        right = std::max(right, row_right);
+    }
+    if (first < 0) return std::nullopt;
+    return POINT{right - 6, (first + last) / 2};
+}
+
+bool set_clipboard(const std::wstring& text) {
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    auto* out = static_cast<wchar_t*>(GlobalLock(memory));
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, out);
+    GlobalUnlock(memory);
+    const bool ok = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    return ok;
+}
+
+std::wstring clipboard() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(data))) text = p;
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
 class Technician {
 public:
     Technician(const std::string& exe, const std::wstring& arguments) {
@@ -253,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Start, TechWindowWine,
                              return info.index == 0 ? std::string("ByOption") : std::string("ByFileName");
                          });
 
-TEST(TechWindowWineSession, CardSessionScreenAndKeys) {
+TEST(TechWindowWineSession, CardSessionScreenKeysChosenFileAndClipboard) {
     Technician tech(TARVO_EXE, L"--tecnico --nome Orvel --porta 17183");
     ASSERT_TRUE(tech.find_window());
     // Whole on a small display: the window's first size may be larger than the screen.
@@ -315,6 +372,38 @@ TEST(TechWindowWineSession, CardSessionScreenAndKeys) {
     const auto typed = receive_kind<TechMsg::Key>(client);
     ASSERT_TRUE(typed);
     EXPECT_EQ(typed->vk, VK_F5);
+
+    // "Enviar arquivo" opens the system's file chooser; the chosen file is offered to the client.
+    const fs::path file = fs::temp_directory_path() / L"tarvo-wine-envio.txt";
+    std::ofstream(file, std::ios::binary) << "conteúdo";
+    const std::optional<POINT> send_button = last_button_of_first_row(grab(tech.window));
+    ASSERT_TRUE(send_button);
+    click(tech.window, send_button->x, send_button->y);
+    HWND chooser = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        chooser = FindWindowW(nullptr, L"Arquivos para enviar ao cliente");
+        return chooser != nullptr && IsWindowVisible(chooser);
+    })) << "no file chooser";
+    SetForegroundWindow(chooser);
+    std::this_thread::sleep_for(500ms);
+    type_text(file.wstring());
+    key(VK_RETURN, true);
+    key(VK_RETURN, false);
+    const auto start = receive_kind<FileStart>(client);
+    ASSERT_TRUE(start) << "the chosen file was not sent";
+    EXPECT_EQ(start->name, "tarvo-wine-envio.txt");
+    EXPECT_EQ(start->size, std::string("conteúdo").size());
+    std::error_code error;
+    fs::remove(file, error);
+
+    // Clipboard text travels both ways: the client's lands on this system's clipboard, and a copy
+    // made here reaches the client.
+    ASSERT_TRUE(client.send_client_msg(ClientMsg{ClientMsg::Clipboard{"do cliente ção"}}));
+    EXPECT_TRUE(eventually([] { return clipboard() == L"do cliente ção"; }, 10s));
+    ASSERT_TRUE(set_clipboard(L"do técnico ✓"));
+    const auto copied = receive_kind<TechMsg::Clipboard>(client);
+    ASSERT_TRUE(copied) << "the technician's clipboard did not reach the client";
+    EXPECT_EQ(copied->text, "do técnico ✓");
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ foreach(name ${TARVO_WINDOWS_TECH_TESTS})
 endforeach()
 
 # The technician's window under Wine on an X display (DISPLAY): started by option and by file name,
-# a client's card, a session started by a click, the client's screen and keys.
+# a client's card, a session started by a click, the client's screen and keys, a file from the
+# system's chooser, clipboard text both ways.
 # Screenshots go to build/windows/artifacts/.
 # They move the one pointer and type on the one keyboard: nothing else runs beside them.
 add_executable(tech_window_wine_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/tech_window_wine_test.cpp
