@@ -1,5 +1,5 @@
 # Fails when a core, role or neutral platform source includes a toolkit or operating-system header,
-# or a back end's own header: only src/platform/<system>/ may do that. Linking alone does not stop
+# or a back end's own header: only src/platform/<system>/ and the shared glfw/ may do that. Linking alone does not stop
 # it, since some of those headers sit in the compiler's default include path.
 #   cmake -DFILE_LIST=<file with one source path a line> [-DSTAMP=<file>] -P check_platform_line.cmake
 
@@ -10,7 +10,7 @@ set(forbidden_prefixes
     "freetype/" "gl/" "cairo-xlib" "cairo-xcb" "windows.h" "winsock2.h" "ws2tcpip.h" "mswsock.h"
     "shlobj.h" "shellapi.h" "winuser.h" "wingdi.h" "winbase.h" "winnt.h" "windef.h" "commdlg.h"
     "commctrl.h" "shobjidl.h" "objbase.h" "wincrypt.h" "bcrypt.h" "knownfolders.h" "dwmapi.h"
-    "shellscalingapi.h" "imm.h" "platform/linux/" "platform/windows/")
+    "shellscalingapi.h" "imm.h" "platform/linux/" "platform/windows/" "platform/glfw/")
 
 if(NOT DEFINED FILE_LIST)
     message(FATAL_ERROR "FILE_LIST is not set")
@@ -42,7 +42,7 @@ endforeach()
 
 if(NOT violations STREQUAL "")
     message(FATAL_ERROR
-        "Only a platform back end (src/platform/linux/, src/platform/windows/) may include a toolkit "
+        "Only a platform back end (src/platform/linux/, windows/, glfw/) may include a toolkit "
         "or system header; these core or role sources do:\n${violations}")
 endif()
 if(DEFINED STAMP)

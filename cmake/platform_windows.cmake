@@ -15,30 +15,30 @@ target_include_directories(fmt_header_only SYSTEM INTERFACE ${TARVO_WINDOWS_DEPS
 target_compile_definitions(fmt_header_only INTERFACE FMT_HEADER_ONLY)
 add_library(fmt::fmt ALIAS fmt_header_only)
 
+# Every library the back end and the roles use, from the prefix.
+include(cmake/windows_role_libraries.cmake)
+
 add_library(tarvo_platform_windows STATIC ${TARVO_BACKEND_SOURCES})
 target_compile_options(tarvo_platform_windows PRIVATE ${TARVO_WARNINGS})
 # Windows 10 API level (LCMapStringEx, SHGetKnownFolderPath and what the later back ends call);
 # no min/max macros.
 target_compile_definitions(tarvo_platform_windows PRIVATE _WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX
                            WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
-target_link_libraries(tarvo_platform_windows PRIVATE shell32 ole32 advapi32 bcrypt)
+target_link_libraries(tarvo_platform_windows PUBLIC imgui_windows PRIVATE freetype shell32 ole32 advapi32 bcrypt)
 # The clipboard, the question box and the file-open dialog.
 target_link_libraries(tarvo_platform_windows PRIVATE user32 comdlg32)
-# The roles' headers, for the entry's stand-ins of the roles that Windows does not have yet.
+# The back end's TLS trust loading, injection and capture.
+target_link_libraries(tarvo_platform_windows PRIVATE tarvo_win_openssl gdi32 crypt32)
+# The roles' headers, for the entry's stand-in of the client role that Windows does not have yet.
 target_include_directories(tarvo_platform_windows PRIVATE ${CMAKE_SOURCE_DIR}/src)
 
-include(cmake/windows_role_libraries.cmake)
-# The back end's TLS trust loading, injection and capture need the libraries it serves.
-target_link_libraries(tarvo_platform_windows PRIVATE tarvo_win_openssl gdi32 user32 crypt32)
-
-# The client's library builds (its back ends are tested on their own); the executable does not
-# link it yet.
-set(TARVO_WITH_CLIENT_LIBRARY ON)
-
-# The roles need back ends that this build does not have yet: the executable holds the entry, the
-# core and the platform back end, and ends with a message when a role is asked for.
+# The technician is built and linked; the client's library builds (its back ends are tested on
+# their own) but the executable does not link it until its window and overlay exist: asked for the
+# client, the executable ends with a message.
 set(TARVO_WITH_ROLES OFF)
+set(TARVO_WITH_TECH ON)
+set(TARVO_WITH_CLIENT_LIBRARY ON)
 set(TARVO_ENTRY_SOURCES src/main.cpp)
 set(TARVO_ENTRY_EXTRA_SOURCES windows/tarvo.rc)
-set(TARVO_ENTRY_LIBRARIES tarvo_core tarvo_platform tarvo_platform_windows)
+set(TARVO_ENTRY_LIBRARIES tarvo_tech tarvo_core tarvo_platform tarvo_platform_windows)
 set_source_files_properties(windows/tarvo.rc PROPERTIES OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/windows/tarvo.manifest)

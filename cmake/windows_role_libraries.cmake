@@ -29,8 +29,17 @@ target_link_libraries(tarvo_win_openssl INTERFACE ${_deps}/lib/libssl.a ${_deps}
 tarvo_win_static_library(tarvo_win_turbojpeg ${_deps}/include)
 target_link_libraries(tarvo_win_turbojpeg INTERFACE ${_deps}/lib/libturbojpeg.a)
 
-tarvo_win_static_library(tarvo_win_tbb ${_deps}/include)
-target_link_libraries(tarvo_win_tbb INTERFACE ${_deps}/lib/libtbb12.a)
+find_package(TBB CONFIG REQUIRED)
+
+# The technician's window: GLFW, Dear ImGui with its GLFW and OpenGL 3 back ends, FreeType for the
+# symbols drawn into the font atlas.
+find_package(glfw3 CONFIG REQUIRED)
+find_package(imgui CONFIG REQUIRED)
+find_package(freetype CONFIG REQUIRED)
+# imgui.h and its back ends' headers are included by their bare names.
+add_library(imgui_windows INTERFACE)
+target_include_directories(imgui_windows SYSTEM INTERFACE ${_deps}/include/imgui ${_deps}/include/imgui/backends)
+target_link_libraries(imgui_windows INTERFACE imgui::imgui glfw opengl32 gdi32 imm32)
 
 # Cairo's image surface over pixman, built as a static library (hence CAIRO_WIN32_STATIC_BUILD).
 tarvo_win_static_library(tarvo_win_cairo ${_deps}/include/cairo ${_deps}/include/pixman-1)
@@ -38,5 +47,6 @@ target_compile_definitions(tarvo_win_cairo INTERFACE CAIRO_WIN32_STATIC_BUILD)
 target_link_libraries(tarvo_win_cairo INTERFACE ${_deps}/lib/libcairo.a ${_deps}/lib/libpixman-1.a
                       gdi32)
 
-set(TARVO_ROLE_LIBRARIES tarvo_win_boost tarvo_win_openssl tarvo_win_tbb fmt::fmt tarvo_win_turbojpeg)
+set(TARVO_ROLE_LIBRARIES tarvo_win_boost tarvo_win_openssl TBB::tbb fmt::fmt tarvo_win_turbojpeg imgui_windows)
 set(TARVO_CLIENT_LIBRARIES tarvo_win_boost_url tarvo_win_cairo)
+set(TARVO_TECH_LIBRARIES)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/linux/gui_fonts.hpp"
+#include "platform/glfw/gui_fonts.hpp"
 
 namespace tarvo::test {
 

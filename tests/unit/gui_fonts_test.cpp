@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/glfw/gui_fonts.hpp"
 #include "platform/gui_text.hpp"
-#include "platform/linux/gui_fonts.hpp"
+#include "platform/linux/font_lookup.hpp"
 
 // fontconfig's own initialisation leaks a few bytes that no caller can free.
 extern "C" const char* __lsan_default_suppressions() {

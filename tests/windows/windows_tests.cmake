@@ -7,7 +7,7 @@ set(TARVO_WINDOWS_UNIT_TESTS codec_test codec_seeds_test file_naming_test option
     shape_list_test utf8_lossy_test)
 
 function(tarvo_add_windows_test name file)
-    add_executable(${name} ${file})
+    add_executable(${name} ${file} ${ARGN})
     target_compile_options(${name} PRIVATE ${TARVO_WARNINGS})
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/generated)
     target_link_libraries(${name} PRIVATE tarvo_core tarvo_platform tarvo_platform_windows GTest::gtest
@@ -15,7 +15,7 @@ function(tarvo_add_windows_test name file)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
-        PROPERTIES LABELS windows TIMEOUT 240)
+        PROPERTIES LABELS windows TIMEOUT 240 ${tarvo_windows_test_properties})
 endfunction()
 
 foreach(name ${TARVO_WINDOWS_UNIT_TESTS})
@@ -33,13 +33,9 @@ add_custom_command(OUTPUT ${tecnico_exe}
     DEPENDS tarvo)
 add_custom_target(tarvo_named_copy ALL DEPENDS ${tecnico_exe})
 add_test(NAME TarvoExe.ClientRoleByDefault COMMAND tarvo)
-add_test(NAME TarvoExe.TechnicianRoleByOption COMMAND tarvo --nome x --tecnico)
-add_test(NAME TarvoExe.TechnicianRoleByFileName COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${tecnico_exe})
 set_tests_properties(TarvoExe.ClientRoleByDefault PROPERTIES PASS_REGULAR_EXPRESSION "o papel de cliente ainda")
-set_tests_properties(TarvoExe.TechnicianRoleByOption TarvoExe.TechnicianRoleByFileName
-    PROPERTIES PASS_REGULAR_EXPRESSION "o papel de técnico ainda")
-set_tests_properties(TarvoExe.ClientRoleByDefault TarvoExe.TechnicianRoleByOption TarvoExe.TechnicianRoleByFileName
-    PROPERTIES LABELS windows TIMEOUT 60)
+set_tests_properties(TarvoExe.ClientRoleByDefault PROPERTIES LABELS windows TIMEOUT 60)
+# The technician's role by option and by file name: tech_window_wine_test below opens its window.
 
 # The manifest inside the executable, read back from its resource section on the build machine.
 find_program(TARVO_OBJDUMP ${TARVO_MINGW_HOST}-objdump REQUIRED)
@@ -85,7 +81,10 @@ add_library(tarvo_pending_client_back_ends STATIC ${CMAKE_CURRENT_SOURCE_DIR}/wi
 target_link_libraries(tarvo_pending_client_back_ends PUBLIC tarvo_core)
 set(TARVO_WINDOWS_CLIENT_TEST_LIBRARIES tarvo_client tarvo_pending_client_back_ends)
 target_link_libraries(utf8_lossy_test PRIVATE ${TARVO_WINDOWS_CLIENT_TEST_LIBRARIES})
+# Grabs, pointer moves and keys on the one Wine desktop: nothing else may show or type meanwhile.
+set(tarvo_windows_test_properties RESOURCE_LOCK tarvo_wine_display)
 tarvo_add_windows_test(windows_client_core_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/windows_client_core_test.cpp)
+unset(tarvo_windows_test_properties)
 target_sources(windows_client_core_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/win32_test_window.cpp)
 target_compile_definitions(windows_client_core_test PRIVATE UNICODE _UNICODE NOMINMAX)
 target_link_libraries(windows_client_core_test PRIVATE ${TARVO_WINDOWS_CLIENT_TEST_LIBRARIES} gdi32 user32)
@@ -106,3 +105,45 @@ add_executable(capture_encode_pass ${CMAKE_SOURCE_DIR}/bench/capture_encode_pass
 target_compile_options(capture_encode_pass PRIVATE ${TARVO_WARNINGS})
 target_include_directories(capture_encode_pass PRIVATE ${CMAKE_SOURCE_DIR}/bench)
 target_link_libraries(capture_encode_pass PRIVATE ${TARVO_WINDOWS_CLIENT_TEST_LIBRARIES})
+
+# ---- The technician under Wine ----------------------------------------------------------------
+# The technician's headless tests (TechApp::update with a real ImGui context and the Windows back
+# end's fonts), its state and input rules, and the key layout rules.
+set(TARVO_WINDOWS_TECH_TESTS tech_app_test tech_drawing_tools_test tech_input_forwarding_test
+    tech_state_test tech_view_rules_test gui_keys_test)
+foreach(name ${TARVO_WINDOWS_TECH_TESTS})
+    tarvo_add_windows_test(${name} ${CMAKE_CURRENT_SOURCE_DIR}/unit/${name}.cpp
+                           ${CMAKE_CURRENT_SOURCE_DIR}/support/headless_gui.cpp)
+    target_link_libraries(${name} PRIVATE tarvo_tech)
+    target_compile_definitions(${name} PRIVATE TARVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endforeach()
+
+# The technician's window under Wine on an X display (DISPLAY): started by option and by file name,
+# a client's card, a session started by a click, the client's screen and keys, a file from the
+# system's chooser, clipboard text both ways.
+# Screenshots go to build/windows/artifacts/.
+# They move the one pointer and type on the one keyboard: nothing else runs beside them.
+add_executable(tech_window_wine_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/tech_window_wine_test.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/support/ws_test_client.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/test_jpeg.cpp)
+target_compile_options(tech_window_wine_test PRIVATE ${TARVO_WARNINGS})
+target_include_directories(tech_window_wine_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(tech_window_wine_test PRIVATE tarvo_core tarvo_platform tarvo_platform_windows
+                      tarvo_win_boost tarvo_win_turbojpeg user32 gdi32 GTest::gtest GTest::gtest_main)
+gtest_discover_tests(tech_window_wine_test
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS windows TIMEOUT 240 RUN_SERIAL TRUE)
+target_compile_definitions(tech_window_wine_test PRIVATE UNICODE _UNICODE
+    TARVO_EXE="$<TARGET_FILE:tarvo>" TARVO_TECNICO_EXE="${tecnico_exe}"
+    TARVO_ARTIFACTS_DIR="${CMAKE_BINARY_DIR}/artifacts")
+add_dependencies(tech_window_wine_test tarvo tarvo_named_copy)
+
+# Not a test (timing has no place in one): the technician's decode + blit of a full 1080p picture
+# under Wine, to set beside tile_decode_bench's BM_ApplyFullPicture on Linux.
+#   wine build/windows/tests/tech_decode_measure.exe
+add_executable(tech_decode_measure ${CMAKE_SOURCE_DIR}/bench/windows/tech_decode_measure.cpp
+               ${CMAKE_SOURCE_DIR}/src/client/capture/tiles.cpp
+               ${CMAKE_SOURCE_DIR}/src/client/capture/jpeg_compressor.cpp)
+target_compile_options(tech_decode_measure PRIVATE ${TARVO_WARNINGS})
+target_include_directories(tech_decode_measure PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+target_link_libraries(tech_decode_measure PRIVATE tarvo_tech)

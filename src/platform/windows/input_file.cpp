@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 namespace tarvo {
@@ -23,7 +24,14 @@ Error system_error(const char* what) {
 Result<InputFile> InputFile::open(const std::filesystem::path& path) {
     // The wide path keeps every character of the name.
     const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0) return system_error("open");
+    if (fd < 0) {
+        // Windows refuses to open a folder as a file (EACCES); say what it is.
+        const int saved = errno;
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) return Error{"open: is a folder"};
+        errno = saved;
+        return system_error("open");
+    }
     struct _stat64 info {};
     if (::_fstat64(fd, &info) != 0) return InputFile(fd, std::nullopt);
     if ((info.st_mode & _S_IFMT) == _S_IFDIR) {
@@ -49,12 +57,14 @@ InputFile::~InputFile() {
 }
 
 Result<std::size_t> InputFile::read_some(std::span<std::uint8_t> buffer) {
-    // msvcrt reads at most INT_MAX bytes at once.
     const auto chunk = static_cast<unsigned int>(std::min<std::size_t>(buffer.size(), INT_MAX));
-    const int n = ::_read(fd_, buffer.data(), chunk);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno == EPIPE) return std::size_t{0};
-    return system_error("read");
+    for (;;) {
+        const int n = ::_read(fd_, buffer.data(), chunk);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno == EINTR) continue;
+        if (errno == EPIPE) return std::size_t{0};
+        return system_error("read");
+    }
 }
 
 }  // namespace tarvo

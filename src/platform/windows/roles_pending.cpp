@@ -1,12 +1,11 @@
-// The Windows build does not hold the roles yet: their Windows back ends (capture, input, overlay,
-// window, dialogs, clipboard, technician window) come later. Until then the entry ends here with a
-// message instead of linking roles that would have no screen, input or window to use.
+// The Windows build does not hold the client role yet: its Windows back ends (capture, input,
+// overlay, window) come later. Until then the entry ends here with a message instead of linking a
+// role that would have no screen, input or window to use.
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "client/client_shared.hpp"
-#include "tech/tech_main.hpp"
 
 namespace tarvo {
 namespace {
@@ -22,9 +21,5 @@ namespace {
 namespace client {
 void client_main(std::string) { role_missing("cliente"); }
 }  // namespace client
-
-namespace tech {
-void run_technician(std::uint16_t, std::string) { role_missing("técnico"); }
-}  // namespace tech
 
 }  // namespace tarvo

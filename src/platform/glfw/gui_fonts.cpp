@@ -1,6 +1,5 @@
-#include "platform/linux/gui_fonts.hpp"
+#include "platform/glfw/gui_fonts.hpp"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -22,8 +21,6 @@ constexpr float kHeadingSize = 21.0f;
 constexpr ImWchar kTextRanges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF, 0xFFFD, 0xFFFD, 0};
 // ...the toolbar's symbols from the symbol font.
 constexpr ImWchar kSymbolRanges[] = {0x2700, 0x27BF, 0x27F0, 0x27FF, 0x2B00, 0x2BFF, 0};
-
-using FcPatternPtr = std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)>;
 
 struct FreeTypeFace {
     FT_Library library = nullptr;
@@ -111,29 +108,11 @@ ImFont* add_text_font(ImFontAtlas& atlas, const std::optional<std::string>& file
 
 }  // namespace
 
-std::optional<std::string> find_font_file(const std::string& family) {
-    if (!FcInit()) return std::nullopt;
-    FcPatternPtr pattern(FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str())), FcPatternDestroy);
-    if (!pattern) return std::nullopt;
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    FcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &result), FcPatternDestroy);
-    if (!match) return std::nullopt;
-    FcChar8* matched_family = nullptr;
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(match.get(), FC_FAMILY, 0, &matched_family) != FcResultMatch ||
-        FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch)
-        return std::nullopt;
-    // fontconfig always finds something; only the family asked for will do.
-    if (FcStrCmpIgnoreCase(matched_family, reinterpret_cast<const FcChar8*>(family.c_str())) != 0)
-        return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(file));
-}
-
 GuiFonts load_gui_fonts(ImFontAtlas& atlas) {
-    const std::optional<std::string> text_file = find_font_file("DejaVu Sans");
-    const std::optional<std::string> symbol_file = find_font_file("Symbola");
+    const GuiFontFiles files = gui_font_files();
+    const std::optional<std::string>& text_file = files.text;
+    const std::optional<std::string>& symbol_file = files.symbols;
+    const std::optional<std::string>& wide_file = files.wide_symbols;
 
     GuiFonts fonts;
     fonts.body = add_text_font(atlas, text_file, kBodySize);
@@ -150,8 +129,8 @@ GuiFonts load_gui_fonts(ImFontAtlas& atlas) {
 
     std::vector<PendingGlyph> pending;
     std::unique_ptr<FreeTypeFace> symbols;
-    if (symbol_file) {
-        symbols = std::make_unique<FreeTypeFace>(*symbol_file, kBodySize);
+    if (wide_file) {
+        symbols = std::make_unique<FreeTypeFace>(*wide_file, kBodySize);
         const float ascent = text_file ? toolkit_ascent(*text_file, kBodySize) : kBodySize * 0.8f;
         pending = reserve_wide_glyphs(atlas, fonts.body, *symbols, ascent);
     }

@@ -10,8 +10,13 @@
 #include <utility>
 
 #include "platform/gui_host.hpp"
-#include "platform/linux/glfw_input.hpp"
-#include "platform/linux/gui_fonts.hpp"
+#include "platform/glfw/glfw_input.hpp"
+#include "platform/glfw/gui_fonts.hpp"
+
+// Windows' opengl32 headers stop at OpenGL 1.1.
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
 
 namespace tarvo::platform {
 namespace {

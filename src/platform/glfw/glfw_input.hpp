@@ -53,4 +53,8 @@ private:
 // the GUI does not know.
 std::optional<GuiKey> gui_key_of_glfw(int glfw_key);
 
+// Whether the current layout makes the right Alt key (`scancode`) AltGr: it then chooses characters
+// and is no Alt for the client, since what it types arrives as text. Each system's back end answers.
+bool right_alt_is_alt_gr(int scancode);
+
 }  // namespace tarvo::platform

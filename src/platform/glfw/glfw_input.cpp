@@ -1,10 +1,6 @@
-#include "platform/linux/glfw_input.hpp"
+#include "platform/glfw/glfw_input.hpp"
 
 #include <GLFW/glfw3.h>
-#define GLFW_EXPOSE_NATIVE_X11
-#include <GLFW/glfw3native.h>
-#include <X11/XKBlib.h>
-#include <X11/keysym.h>
 
 #include "platform/gui_keys.hpp"
 #include "platform/gui_text.hpp"
@@ -63,17 +59,6 @@ std::optional<GuiKey> gui_key_of_press(int key, int scancode, int mods) {
         return keypad_key(*index, (mods & GLFW_MOD_NUM_LOCK) != 0);
     if (layout_dependent(key)) return layout_key(layout_character(key, scancode), gui_key_of_glfw(key));
     return gui_key_of_glfw(key);
-}
-
-// Where the layout makes the right Alt key AltGr, it chooses characters and is no Alt for the
-// client: what it types arrives as text.
-bool is_alt_gr(int scancode) {
-    Display* display = glfwGetX11Display();
-    if (!display || scancode < 8 || scancode > 255) return false;
-    XkbStateRec state{};
-    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) return false;
-    const KeySym keysym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(scancode), state.group, 0);
-    return keysym == XK_ISO_Level3_Shift || keysym == XK_Mode_switch;
 }
 
 }  // namespace
@@ -245,7 +230,7 @@ void GlfwInputRecorder::key(int key, int scancode, int action, int mods) {
             left_alt_ = down;
             return;
         case GLFW_KEY_RIGHT_ALT:
-            right_alt_ = down && !is_alt_gr(scancode);
+            right_alt_ = down && !right_alt_is_alt_gr(scancode);
             return;
         default:
             break;

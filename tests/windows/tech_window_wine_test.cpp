@@ -1,0 +1,410 @@
+// The technician's real window as a Windows program (tarvo.exe under Wine, on an X display): it
+// opens under its title and size, shows a client's card, starts a session by a click on the card,
+// shows the client's screen under the toolbar, forwards typed keys and sends a file chosen in the
+// system's file chooser, and carries clipboard text both ways. (A dropped file reaches the
+// window only through Wine's X drag and drop, which a Windows program cannot start.)
+// Screenshots of each step are kept as artefacts.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_jpeg.hpp"
+#include "support/ws_test_client.hpp"
+
+namespace tarvo {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr wchar_t kTitle[] = L"Tarvo - Técnico";
+constexpr int kLeftPanelWidth = 270;
+constexpr int kToolbarHeight = 60;
+// The toolkit's dark style: a button's fill.
+constexpr std::array<int, 3> kButton{35, 69, 109};
+constexpr std::array<int, 3> kClientScreen{30, 160, 60};
+
+// A build-machine path as Wine sees it (its Z: drive is the host's root).
+std::wstring wine_path(const std::string& unix_path) {
+    std::wstring out = L"Z:";
+    for (char c : unix_path) out.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
+    return out;
+}
+
+template <class Done>
+bool eventually(Done done, std::chrono::milliseconds limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return done();
+}
+
+struct Shot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bgra;  // top-down
+    std::array<int, 3> rgb(int x, int y) const {
+        const std::uint8_t* p = &bgra[(static_cast<std::size_t>(y) * width + x) * 4];
+        return {p[2], p[1], p[0]};
+    }
+};
+
+// The window's client area from the screen, as the person sees it.
+Shot grab(HWND window) {
+    Shot shot;
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    shot.width = client.right;
+    shot.height = client.bottom;
+    if (shot.width <= 0 || shot.height <= 0) return shot;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, shot.width, shot.height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const auto* begin = static_cast<const std::uint8_t*>(bits);
+    shot.bgra.assign(begin, begin + static_cast<std::size_t>(shot.width) * shot.height * 4);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return shot;
+}
+
+void save_bmp(const Shot& shot, const std::string& name) {
+    const fs::path folder = wine_path(TARVO_ARTIFACTS_DIR);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    std::ofstream out(folder / (name + ".bmp"), std::ios::binary);
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof(info);
+    info.biWidth = shot.width;
+    info.biHeight = -shot.height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + shot.bgra.size());
+    out.write(reinterpret_cast<const char*>(&file), sizeof(file));
+    out.write(reinterpret_cast<const char*>(&info), sizeof(info));
+    out.write(reinterpret_cast<const char*>(shot.bgra.data()), static_cast<std::streamsize>(shot.bgra.size()));
+}
+
+bool close_to(const std::array<int, 3>& a, const std::array<int, 3>& b, int tolerance = 10) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > tolerance) return false;
+    return true;
+}
+
+// The bounds of the pixels of `colour` inside the rectangle; nothing when there are none.
+std::optional<RECT> colour_bounds(const Shot& shot, RECT area, const std::array<int, 3>& colour) {
+    std::optional<RECT> found;
+    for (int y = std::max(0L, area.top); y < std::min<long>(shot.height, area.bottom); ++y)
+        for (int x = std::max(0L, area.left); x < std::min<long>(shot.width, area.right); ++x) {
+            if (!close_to(shot.rgb(x, y), colour)) continue;
+            if (!found) found = RECT{x, y, x + 1, y + 1};
+            found->left = std::min<long>(found->left, x);
+            found->top = std::min<long>(found->top, y);
+            found->right = std::max<long>(found->right, x + 1);
+            found->bottom = std::max<long>(found->bottom, y + 1);
+        }
+    return found;
+}
+
+void mouse(DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof(input));
+}
+
+// A click as a person makes it: the pointer moves there, then press and release a frame apart.
+void click(HWND window, int x, int y) {
+    POINT at{x, y};
+    ClientToScreen(window, &at);
+    SetCursorPos(at.x, at.y);
+    std::this_thread::sleep_for(200ms);
+    mouse(MOUSEEVENTF_LEFTDOWN);
+    std::this_thread::sleep_for(150ms);
+    mouse(MOUSEEVENTF_LEFTUP);
+}
+
+void key(WORD vk, bool down) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof(input));
+}
+
+// Text typed as characters, as an input method would send them.
+void type_text(const std::wstring& text) {
+    for (wchar_t c : text) {
+        for (DWORD flags : {DWORD{KEYEVENTF_UNICODE}, DWORD{KEYEVENTF_UNICODE | KEYEVENTF_KEYUP}}) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wScan = c;
+            input.ki.dwFlags = flags;
+            SendInput(1, &input, sizeof(input));
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+// The right end of the toolbar's first row of buttons: the last button there, "Enviar arquivo".
+std::optional<POINT> last_button_of_first_row(const Shot& shot) {
+    int first = -1, last = -1, right = -1;
+    for (int y = 0; y < std::min(shot.height, kToolbarHeight); ++y) {
+        int row_right = -1;
+        for (int x = kLeftPanelWidth; x < shot.width; ++x)
+            if (close_to(shot.rgb(x, y), kButton)) row_right = x;
+        if (row_right < 0) {
+            if (first >= 0) break;
+            continue;
+        }
+        if (first < 0) first = y;
+        last = y;
+        right = std::max(right, row_right);
+    }
+    if (first < 0) return std::nullopt;
+    return POINT{right - 6, (first + last) / 2};
+}
+
+bool set_clipboard(const std::wstring& text) {
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    auto* out = static_cast<wchar_t*>(GlobalLock(memory));
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, out);
+    GlobalUnlock(memory);
+    const bool ok = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    return ok;
+}
+
+std::wstring clipboard() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(data))) text = p;
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+class Technician {
+public:
+    Technician(const std::string& exe, const std::wstring& arguments) {
+        std::wstring command = L"\"" + wine_path(exe) + L"\" " + arguments;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                  &process_) != 0;
+    }
+    ~Technician() {
+        if (!started_) return;
+        if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 1);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    bool started() const { return started_; }
+    // This process's visible window of the technician's title (another test's may be open too).
+    bool find_window() {
+        return eventually([&] {
+            window = nullptr;
+            for (HWND w = FindWindowW(nullptr, kTitle); w; w = FindWindowExW(nullptr, w, nullptr, kTitle)) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(w, &owner);
+                if (owner == process_.dwProcessId && IsWindowVisible(w)) window = w;
+            }
+            return window != nullptr;
+        });
+    }
+    bool exited(std::chrono::milliseconds limit) {
+        return WaitForSingleObject(process_.hProcess, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0;
+    }
+    HWND window = nullptr;
+
+private:
+    bool started_ = false;
+    PROCESS_INFORMATION process_{};
+};
+
+ClientMsg hello() {
+    ClientMsg::Hello h;
+    h.id = "123 456 789";
+    h.hostname = "PC-ANA";
+    h.username = "ana";
+    h.monitors = {MonitorInfo{"tela", 0, 0, 640, 400, true}};
+    return ClientMsg{h};
+}
+
+template <class T>
+std::optional<T> receive_kind(test::WsTestClient& client, std::chrono::milliseconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        std::optional<TechMsg> message = client.receive_tech_msg(std::max(left, 1ms));
+        if (!message) continue;
+        if (const T* wanted = std::get_if<T>(&message->value)) return *wanted;
+    }
+    return std::nullopt;
+}
+
+// The role comes from the option or from the executable's name; either way the window opens.
+struct StartCase {
+    const char* exe;
+    const wchar_t* arguments;
+};
+
+class TechWindowWine : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(TechWindowWine, OpensWithTitleAndSizeAndClosesOnRequest) {
+    Technician tech(GetParam().exe, GetParam().arguments);
+    ASSERT_TRUE(tech.started());
+    ASSERT_TRUE(tech.find_window());
+    RECT client{};
+    GetClientRect(tech.window, &client);
+    EXPECT_GE(client.right, 800);
+    EXPECT_GE(client.bottom, 500);
+    const auto closed_at = std::chrono::steady_clock::now();
+    PostMessageW(tech.window, WM_CLOSE, 0, 0);
+    // Generous: Wine's tear-down of the process's GL context and threads varies widely.
+    EXPECT_TRUE(tech.exited(90s));
+    std::printf("exit took %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - closed_at).count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, TechWindowWine,
+                         ::testing::Values(StartCase{TARVO_EXE, L"--nome x --tecnico --porta 17181"},
+                                           StartCase{TARVO_TECNICO_EXE, L"--porta 17182"}),
+                         [](const ::testing::TestParamInfo<StartCase>& info) {
+                             return info.index == 0 ? std::string("ByOption") : std::string("ByFileName");
+                         });
+
+TEST(TechWindowWineSession, CardSessionScreenKeysChosenFileAndClipboard) {
+    Technician tech(TARVO_EXE, L"--tecnico --nome Orvel --porta 17183");
+    ASSERT_TRUE(tech.find_window());
+    // Whole on a small display: the window's first size may be larger than the screen.
+    SetWindowPos(tech.window, HWND_TOP, 0, 0, 1200, 760, SWP_SHOWWINDOW);
+    SetForegroundWindow(tech.window);
+    std::this_thread::sleep_for(500ms);
+    save_bmp(grab(tech.window), "tech-1-empty");
+
+    test::WsTestClient client(17183);
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(client.send_client_msg(hello()));
+
+    // The card's "Conectar" button appears in the left panel.
+    std::optional<RECT> button;
+    ASSERT_TRUE(eventually([&] {
+        const Shot shot = grab(tech.window);
+        button = colour_bounds(shot, RECT{0, 0, kLeftPanelWidth, shot.height}, kButton);
+        return button.has_value();
+    })) << "no card button";
+    save_bmp(grab(tech.window), "tech-2-card");
+
+    click(tech.window, (button->left + button->right) / 2, (button->top + button->bottom) / 2);
+    const auto request = receive_kind<TechMsg::RequestSession>(client);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->name, "Orvel");
+
+    ASSERT_TRUE(client.send_client_msg(ClientMsg{ClientMsg::SessionAnswer{true}}));
+    ClientMsg::Frame frame;
+    frame.seq = 1;
+    frame.width = 640;
+    frame.height = 400;
+    frame.tiles.push_back(Tile{0, 0, 640, 400,
+                               test::solid_jpeg(640, 400, Rgba{static_cast<std::uint8_t>(kClientScreen[0]),
+                                                               static_cast<std::uint8_t>(kClientScreen[1]),
+                                                               static_cast<std::uint8_t>(kClientScreen[2]), 255})});
+    ASSERT_TRUE(client.send_client_msg(ClientMsg{frame}));
+
+    // The client's screen shows right of the left panel, under the toolbar, whose buttons show too.
+    std::optional<RECT> screen;
+    ASSERT_TRUE(eventually([&] {
+        const Shot shot = grab(tech.window);
+        screen = colour_bounds(shot, RECT{kLeftPanelWidth, 0, shot.width, shot.height}, kClientScreen);
+        return screen && screen->right - screen->left > 200;
+    })) << "the client's screen does not show";
+    const Shot session = grab(tech.window);
+    save_bmp(session, "tech-3-session");
+    EXPECT_GE(screen->top, kToolbarHeight / 2);
+    EXPECT_TRUE(colour_bounds(session, RECT{kLeftPanelWidth, 0, session.width, kToolbarHeight}, kButton))
+        << "no toolbar buttons";
+
+    // Typing over the screen view reaches the client as keys.
+    const int cx = (screen->left + screen->right) / 2;
+    const int cy = (screen->top + screen->bottom) / 2;
+    click(tech.window, cx, cy);
+    std::this_thread::sleep_for(300ms);
+    key(VK_F5, true);
+    std::this_thread::sleep_for(100ms);
+    key(VK_F5, false);
+    const auto typed = receive_kind<TechMsg::Key>(client);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->vk, VK_F5);
+
+    // "Enviar arquivo" opens the system's file chooser; the chosen file is offered to the client.
+    const fs::path file = fs::temp_directory_path() / L"tarvo-wine-envio.txt";
+    std::ofstream(file, std::ios::binary) << "conteúdo";
+    const std::optional<POINT> send_button = last_button_of_first_row(grab(tech.window));
+    ASSERT_TRUE(send_button);
+    click(tech.window, send_button->x, send_button->y);
+    HWND chooser = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        chooser = FindWindowW(nullptr, L"Arquivos para enviar ao cliente");
+        return chooser != nullptr && IsWindowVisible(chooser);
+    })) << "no file chooser";
+    SetForegroundWindow(chooser);
+    std::this_thread::sleep_for(500ms);
+    type_text(file.wstring());
+    key(VK_RETURN, true);
+    key(VK_RETURN, false);
+    const auto start = receive_kind<FileStart>(client);
+    ASSERT_TRUE(start) << "the chosen file was not sent";
+    EXPECT_EQ(start->name, "tarvo-wine-envio.txt");
+    EXPECT_EQ(start->size, std::string("conteúdo").size());
+    std::error_code error;
+    fs::remove(file, error);
+
+    // Clipboard text travels both ways: the client's lands on this system's clipboard, and a copy
+    // made here reaches the client.
+    ASSERT_TRUE(client.send_client_msg(ClientMsg{ClientMsg::Clipboard{"do cliente ção"}}));
+    EXPECT_TRUE(eventually([] { return clipboard() == L"do cliente ção"; }, 10s));
+    ASSERT_TRUE(set_clipboard(L"do técnico ✓"));
+    const auto copied = receive_kind<TechMsg::Clipboard>(client);
+    ASSERT_TRUE(copied) << "the technician's clipboard did not reach the client";
+    EXPECT_EQ(copied->text, "do técnico ✓");
+}
+
+}  // namespace
+}  // namespace tarvo
