@@ -48,3 +48,62 @@ add_test(NAME TarvoExe.EmbedsTheManifestAsItsOnlyResource
             -DMANIFEST=${CMAKE_SOURCE_DIR}/windows/tarvo.manifest
             -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/embedded_manifest_test.cmake)
 set_tests_properties(TarvoExe.EmbedsTheManifestAsItsOnlyResource PROPERTIES LABELS windows TIMEOUT 60)
+
+# ---- The client's window and overlay on Win32 (win-client-gui) ----
+# Each GUI program runs under run_gui_test.sh on an X display of its own (the overlay with a
+# compositor, for blending), which also keeps the screenshots the tests ask for in
+# tests/windows-artefacts/. The 144 DPI run sets the prefix's LogPixels for its own run and puts
+# 96 back, alone (RUN_SERIAL): every Wine program started meanwhile would read it.
+set(TARVO_CLIENT_GUI_ROLE_SOURCES)
+set(TARVO_CLIENT_GUI_ROLE_LIBRARIES)
+if(TARVO_WITH_ROLES)
+    set(TARVO_CLIENT_GUI_ROLE_LIBRARIES tarvo_client)
+else()
+    # Until the client role links on Windows: the role files these tests run.
+    foreach(file client_shared.cpp input/input_queue.cpp outgoing_queue.cpp
+                 overlay/overlay_queue.cpp overlay/overlay_thread.cpp overlay/overlay_state.cpp
+                 overlay/overlay_canvas.cpp overlay/overlay_footprint_rects.cpp
+                 window/client_window.cpp window/client_window_layout.cpp)
+        list(APPEND TARVO_CLIENT_GUI_ROLE_SOURCES ${CMAKE_SOURCE_DIR}/src/client/${file})
+    endforeach()
+    add_library(tarvo_client_gui_cairo INTERFACE)
+    target_include_directories(tarvo_client_gui_cairo SYSTEM INTERFACE ${TARVO_WINDOWS_DEPS}/include/cairo)
+    target_compile_definitions(tarvo_client_gui_cairo INTERFACE CAIRO_WIN32_STATIC_BUILD)
+    # The canvas uses M_PI, which mingw's strict C++ mode hides without this.
+    target_compile_definitions(tarvo_client_gui_cairo INTERFACE _USE_MATH_DEFINES)
+    target_link_libraries(tarvo_client_gui_cairo INTERFACE ${TARVO_WINDOWS_DEPS}/lib/libcairo.a
+                          ${TARVO_WINDOWS_DEPS}/lib/libpixman-1.a)
+    add_library(tarvo_client_gui_boost INTERFACE)
+    target_include_directories(tarvo_client_gui_boost SYSTEM INTERFACE ${TARVO_WINDOWS_DEPS}/boost-include)
+    target_link_libraries(tarvo_client_gui_boost INTERFACE ws2_32 mswsock)
+    set(TARVO_CLIENT_GUI_ROLE_LIBRARIES tarvo_client_gui_cairo tarvo_client_gui_boost)
+endif()
+
+set(TARVO_GUI_ARTEFACTS ${CMAKE_BINARY_DIR}/tests/windows-artefacts)
+set(TARVO_GUI_RUNNER ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_gui_test.sh)
+foreach(name client_window_win_test overlay_win_test)
+    # The application manifest makes the programs DPI-aware, as tarvo.exe is.
+    add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/windows/${name}.cpp
+                   ${CMAKE_CURRENT_SOURCE_DIR}/windows/win32_gui_probe.cpp ${TARVO_CLIENT_GUI_ROLE_SOURCES}
+                   ${CMAKE_SOURCE_DIR}/windows/tarvo.rc)
+    target_compile_options(${name} PRIVATE ${TARVO_WARNINGS})
+    target_compile_definitions(${name} PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PRIVATE ${TARVO_CLIENT_GUI_ROLE_LIBRARIES} tarvo_core tarvo_platform
+                          tarvo_platform_windows GTest::gtest GTest::gtest_main)
+endforeach()
+
+function(tarvo_add_windows_gui_test name program filter)
+    add_test(NAME ${name}
+        COMMAND bash ${TARVO_GUI_RUNNER} ${TARVO_GUI_ARTEFACTS}/${name} ${ARGN} --
+                ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${program}> --gtest_filter=${filter})
+    set_tests_properties(${name} PROPERTIES LABELS windows TIMEOUT 180)
+endfunction()
+tarvo_add_windows_gui_test(ClientWindowWin.LayoutAt96Dpi client_window_win_test
+                           ClientWindowWinTest.LayoutAndTextsFollowTheSystemDpi)
+tarvo_add_windows_gui_test(ClientWindowWin.LayoutAt144Dpi client_window_win_test
+                           ClientWindowWinTest.LayoutAndTextsFollowTheSystemDpi --dpi 144)
+set_tests_properties(ClientWindowWin.LayoutAt144Dpi PROPERTIES RUN_SERIAL TRUE)
+tarvo_add_windows_gui_test(ClientWindowWin.ButtonsAndWake client_window_win_test
+                           ClientWindowWinTest.ButtonsFollowTheSessionAndSendTheirCommands:ClientWindowHostWin.*)
+tarvo_add_windows_gui_test(OverlayWin.DrawingShowsAndClicksPass overlay_win_test OverlayWin.* --compositor)
