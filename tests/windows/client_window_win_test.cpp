@@ -52,6 +52,17 @@ std::vector<ShownControl> shown_controls(HWND window) {
     return controls;
 }
 
+// The window of this process: every program of the Wine prefix shares one window list, and other
+// tests' client windows may be up at the same time.
+HWND own_window(const wchar_t* class_name, const wchar_t* title) {
+    for (HWND found = nullptr; (found = ::FindWindowExW(nullptr, found, class_name, title)) != nullptr;) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(found, &process);
+        if (process == ::GetCurrentProcessId()) return found;
+    }
+    return nullptr;
+}
+
 struct RecordedActions {
     std::atomic<int> end_calls{0};
     std::atomic<int> dialogs{0};
@@ -79,7 +90,7 @@ protected:
             HWND window = nullptr;
             EXPECT_TRUE(probe::wait_until(
                 [&] {
-                    window = ::FindWindowW(L"TarvoCliente", L"Tarvo");
+                    window = own_window(L"TarvoCliente", L"Tarvo");
                     return window != nullptr && ::IsWindowVisible(window);
                 },
                 30s));
