@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -135,13 +136,16 @@ const ExpectedLayout kLayouts[] = {
     {144, {570, 375}, {30, 63, 540, 135}, {-22, -51, -19, -22, -21, -21}},
 };
 
-// Run once at 96 and once at 144 DPI (the runner sets the prefix's LogPixels).
+// Run once at 96 and once at 144 DPI: the runner sets the prefix's LogPixels and names the DPI
+// that the system must then report in TARVO_TEST_DPI.
 TEST_F(ClientWindowWinTest, LayoutAndTextsFollowTheSystemDpi) {
-    const unsigned dpi = platform::system_dpi();
+    const char* wanted = std::getenv("TARVO_TEST_DPI");
+    const unsigned dpi = wanted != nullptr ? static_cast<unsigned>(std::atoi(wanted)) : 96u;
+    ASSERT_EQ(platform::system_dpi(), dpi);
     const ExpectedLayout* expected = nullptr;
     for (const auto& layout : kLayouts)
         if (layout.dpi == dpi) expected = &layout;
-    ASSERT_NE(expected, nullptr) << "system DPI " << dpi;
+    ASSERT_NE(expected, nullptr) << "no layout for " << dpi << " DPI";
 
     run_window([&](HWND window) {
         RECT client{};

@@ -2,6 +2,8 @@
 # Runs one Windows GUI test program under Wine on an X display of its own, so that its windows,
 # its pointer and its compositor meet no other test's.
 #   run_gui_test.sh ARTEFACT_DIR [--compositor] [--dpi N] -- wine program.exe [arguments...]
+# --dpi sets the prefix's system DPI for this run (HKCU\Control Panel\Desktop LogPixels, which
+# Wine reads when a program starts), tells the program in TARVO_TEST_DPI and puts 96 back.
 # The program asks for screenshots by creating NAME.request in the artefact folder; this script
 # then saves the whole display as NAME.png with import and answers with NAME.done.
 set -euo pipefail
@@ -43,6 +45,7 @@ if [ "$compositor" = 1 ]; then
 fi
 if [ -n "$dpi" ]; then
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    export TARVO_TEST_DPI=$dpi
 fi
 
 export TARVO_SCREENSHOT_DIR="Z:$artefacts"
