@@ -74,12 +74,9 @@ set_tests_properties(WindowsDialogs.ask-return WindowsDialogs.ask-n WindowsDialo
     WindowsDialogs.choose-one WindowsDialogs.choose-several WindowsDialogs.choose-cancel
     PROPERTIES LABELS windows TIMEOUT 120 SKIP_RETURN_CODE 77 RESOURCE_LOCK tarvo_wine_display)
 
-# ---- The client's Windows back end: capture, monitors, input, DPI, TLS trust (win-client-core) ----
+# ---- The client's Windows back end: capture, monitors, input, DPI, TLS trust ----
 # GUI cases need an X display for Wine (Xvfb).
-# Until the executable links the client, the back ends of other pieces are stand-ins here.
-add_library(tarvo_pending_client_back_ends STATIC ${CMAKE_CURRENT_SOURCE_DIR}/windows/pending_client_back_ends.cpp)
-target_link_libraries(tarvo_pending_client_back_ends PUBLIC tarvo_core)
-set(TARVO_WINDOWS_CLIENT_TEST_LIBRARIES tarvo_client tarvo_pending_client_back_ends)
+set(TARVO_WINDOWS_CLIENT_TEST_LIBRARIES tarvo_client)
 target_link_libraries(utf8_lossy_test PRIVATE ${TARVO_WINDOWS_CLIENT_TEST_LIBRARIES})
 # Grabs, pointer moves and keys on the one Wine desktop: nothing else may show or type meanwhile.
 set(tarvo_windows_test_properties RESOURCE_LOCK tarvo_wine_display)
@@ -147,3 +144,38 @@ add_executable(tech_decode_measure ${CMAKE_SOURCE_DIR}/bench/windows/tech_decode
 target_compile_options(tech_decode_measure PRIVATE ${TARVO_WARNINGS})
 target_include_directories(tech_decode_measure PRIVATE ${CMAKE_SOURCE_DIR}/bench)
 target_link_libraries(tech_decode_measure PRIVATE tarvo_tech)
+
+# ---- The client's window and overlay on Win32 ----
+# Each GUI program runs under run_gui_test.sh on an X display of its own (the overlay with a
+# compositor, for blending), which also keeps the screenshots the tests ask for in
+# tests/windows-artefacts/. The 144 DPI run sets the prefix's LogPixels for its own run and puts
+# 96 back, alone (RUN_SERIAL): every Wine program started meanwhile would read it.
+
+set(TARVO_GUI_ARTEFACTS ${CMAKE_BINARY_DIR}/tests/windows-artefacts)
+set(TARVO_GUI_RUNNER ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_gui_test.sh)
+foreach(name client_window_win_test overlay_win_test)
+    # The application manifest makes the programs DPI-aware, as tarvo.exe is.
+    add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/windows/${name}.cpp
+                   ${CMAKE_CURRENT_SOURCE_DIR}/windows/win32_gui_probe.cpp 
+                   ${CMAKE_SOURCE_DIR}/windows/tarvo.rc)
+    target_compile_options(${name} PRIVATE ${TARVO_WARNINGS})
+    target_compile_definitions(${name} PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PRIVATE tarvo_client tarvo_core tarvo_platform
+                          tarvo_platform_windows GTest::gtest GTest::gtest_main)
+endforeach()
+
+function(tarvo_add_windows_gui_test name program filter)
+    add_test(NAME ${name}
+        COMMAND bash ${TARVO_GUI_RUNNER} ${TARVO_GUI_ARTEFACTS}/${name} ${ARGN} --
+                ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${program}> --gtest_filter=${filter})
+    set_tests_properties(${name} PROPERTIES LABELS windows TIMEOUT 180)
+endfunction()
+tarvo_add_windows_gui_test(ClientWindowWin.LayoutAt96Dpi client_window_win_test
+                           ClientWindowWinTest.LayoutAndTextsFollowTheSystemDpi)
+tarvo_add_windows_gui_test(ClientWindowWin.LayoutAt144Dpi client_window_win_test
+                           ClientWindowWinTest.LayoutAndTextsFollowTheSystemDpi --dpi 144)
+set_tests_properties(ClientWindowWin.LayoutAt144Dpi PROPERTIES RUN_SERIAL TRUE)
+tarvo_add_windows_gui_test(ClientWindowWin.ButtonsAndWake client_window_win_test
+                           ClientWindowWinTest.ButtonsFollowTheSessionAndSendTheirCommands:ClientWindowHostWin.*)
+tarvo_add_windows_gui_test(OverlayWin.DrawingShowsAndClicksPass overlay_win_test OverlayWin.* --compositor)

@@ -21,11 +21,14 @@ struct MemoryDcDelete {
 };
 using MemoryDc = std::unique_ptr<std::remove_pointer_t<HDC>, MemoryDcDelete>;
 
-// A bitmap (DIB section, or one that GetIconInfo made).
-struct BitmapDelete {
-    void operator()(HBITMAP bitmap) const { ::DeleteObject(bitmap); }
+// A GDI object given back with DeleteObject: a bitmap (DIB section, or one that GetIconInfo made),
+// a font, a brush.
+struct GdiObjectDelete {
+    void operator()(HGDIOBJ object) const { ::DeleteObject(object); }
 };
-using Bitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDelete>;
+template <typename Handle>
+using GdiObject = std::unique_ptr<std::remove_pointer_t<Handle>, GdiObjectDelete>;
+using Bitmap = GdiObject<HBITMAP>;
 
 // Puts the previous object back into a device context before the context or the selected object
 // goes away.
