@@ -39,7 +39,6 @@ add_library(tarvo_platform_linux STATIC ${TARVO_BACKEND_SOURCES})
 target_compile_options(tarvo_platform_linux PRIVATE ${TARVO_WARNINGS})
 target_link_libraries(tarvo_platform_linux PUBLIC PkgConfig::IMGUI PRIVATE tarvo_toolkits OpenSSL::SSL)
 
-set(TARVO_WITH_ROLES ON)
 set(TARVO_ROLE_LIBRARIES Boost::headers OpenSSL::SSL OpenSSL::Crypto TBB::tbb fmt::fmt PkgConfig::TURBOJPEG
     PkgConfig::IMGUI)
 set(TARVO_CLIENT_LIBRARIES Boost::url PkgConfig::CAIRO)

@@ -29,16 +29,7 @@ target_link_libraries(tarvo_platform_windows PUBLIC imgui_windows PRIVATE freety
 target_link_libraries(tarvo_platform_windows PRIVATE user32 comdlg32)
 # The back end's TLS trust loading, injection and capture.
 target_link_libraries(tarvo_platform_windows PRIVATE tarvo_win_openssl gdi32 crypt32)
-# The roles' headers, for the entry's stand-in of the client role that Windows does not have yet.
-target_include_directories(tarvo_platform_windows PRIVATE ${CMAKE_SOURCE_DIR}/src)
 
-# The technician is built and linked; the client's library builds (its back ends are tested on
-# their own) but the executable does not link it until its window and overlay exist: asked for the
-# client, the executable ends with a message.
-set(TARVO_WITH_ROLES OFF)
-set(TARVO_WITH_TECH ON)
-set(TARVO_WITH_CLIENT_LIBRARY ON)
-set(TARVO_ENTRY_SOURCES src/main.cpp)
+
 set(TARVO_ENTRY_EXTRA_SOURCES windows/tarvo.rc)
-set(TARVO_ENTRY_LIBRARIES tarvo_tech tarvo_core tarvo_platform tarvo_platform_windows)
 set_source_files_properties(windows/tarvo.rc PROPERTIES OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/windows/tarvo.manifest)

@@ -25,16 +25,17 @@ tarvo_add_windows_test(windows_platform_test ${CMAKE_CURRENT_SOURCE_DIR}/windows
 target_compile_definitions(windows_platform_test PRIVATE UNICODE _UNICODE NOMINMAX)
 target_link_libraries(windows_platform_test PRIVATE shell32)
 
-# The executable under Wine: it starts, picks the role from its options and from its own file name,
-# and ends with the message that the role is not there yet instead of crashing.
+# The executable under Wine: the client by default; the technician by option and by file name.
 set(tecnico_exe ${CMAKE_CURRENT_BINARY_DIR}/name/Tarvo-Tecnico.exe)
 add_custom_command(OUTPUT ${tecnico_exe}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tarvo> ${tecnico_exe}
     DEPENDS tarvo)
 add_custom_target(tarvo_named_copy ALL DEPENDS ${tecnico_exe})
-add_test(NAME TarvoExe.ClientRoleByDefault COMMAND tarvo)
-set_tests_properties(TarvoExe.ClientRoleByDefault PROPERTIES PASS_REGULAR_EXPRESSION "o papel de cliente ainda")
-set_tests_properties(TarvoExe.ClientRoleByDefault PROPERTIES LABELS windows TIMEOUT 60)
+add_test(NAME TarvoExe.ClientWindowOpensAndCloses
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/client_exe_test.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+            $<TARGET_FILE:tarvo>)
+set_tests_properties(TarvoExe.ClientWindowOpensAndCloses PROPERTIES LABELS windows TIMEOUT 150
+    RESOURCE_LOCK tarvo_wine_display)
 # The technician's role by option and by file name: tech_window_wine_test below opens its window.
 
 # The manifest inside the executable, read back from its resource section on the build machine.
