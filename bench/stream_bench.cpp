@@ -6,11 +6,14 @@
 //
 //   stream_bench [seconds per phase, default 20]
 //   stream_bench A30 [seconds, default 20]
+//   stream_bench A30-window [seconds, default 20]
 //
 // A30 is the workload on which the VNC servers of X11 are compared (run x11vnc on it with
 // /work/shared/peer-bench/run_peer.sh in the same run): a root of plain #3a6ea5 and a
 // full-screen antialiased xterm to which a30_ticker.py writes 20 lines of a colour `ls -lR /usr`
 // every 1/30 s. The 64x64 marker that times changes toggles 4 times a second on top.
+// A30-window runs the same workload to the real technician window on a display of its own, so
+// that its CPU includes drawing and the texture upload; it reports CPU per second of each role.
 
 #include <X11/Xlib.h>
 #include <fmt/core.h>
@@ -30,6 +33,9 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/client_window_driver.hpp"
+#include "support/live_session.hpp"
+#include "support/tech_window_driver.hpp"
 #include "support/tarvo_roles.hpp"
 #include "support/tech_core_host.hpp"
 #include "support/test_folders.hpp"
@@ -168,9 +174,57 @@ t::ChildProcess start_a30_terminal(const std::string& display, const std::filesy
                             .env = {{"DISPLAY", display}}});
 }
 
+// Both real roles, the technician's window showing the client's A30 desktop.
+int run_a30_window(double phase_seconds) {
+    t::LiveSession live({.tech_width = kWidth, .tech_height = kHeight, .client_width = kWidth, .client_height = kHeight});
+    if (!live.displays_ok()) {
+        fmt::print("stream_bench: Xvfb did not start; nothing measured\n");
+        return 0;
+    }
+    live.start_technician();
+    auto tech_window = live.technician_window();
+    if (!tech_window) {
+        fmt::print("stream_bench: no technician window; nothing measured\n");
+        return 0;
+    }
+    t::TechWindowDriver tech(live.tech_display(), *tech_window);
+    std::system(("DISPLAY=" + live.client_display() + " xsetroot -solid '#3a6ea5'").c_str());
+    live.start_client();
+    if (!t::wait_until([&] { return tech.card_buttons().size() == 1; }, 30s) || !tech.click_card_button(0)) {
+        fmt::print("stream_bench: the client's card never showed; nothing measured\n");
+        return 0;
+    }
+    auto dialog = live.consent_dialog();
+    if (!dialog || !t::answer_question(live.client_display(), *dialog, true)) {
+        fmt::print("stream_bench: no consent question; nothing measured\n");
+        return 0;
+    }
+    const auto work = t::artifacts_dir("stream_bench_a30");
+    std::filesystem::create_directories(work);
+    t::ChildProcess terminal = start_a30_terminal(live.client_display(), work);
+    std::this_thread::sleep_for(5s);
+    auto tech_cpu = [&] { return process_cpu_seconds(live.technician().process.pid()); };
+    auto client_cpu = [&] { return process_cpu_seconds(live.client().process.pid()); };
+    const double tech0 = tech_cpu(), client0 = client_cpu();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(phase_seconds));
+    const double duration = seconds(Clock::now() - start);
+    const double tech_used = tech_cpu() - tech0, client = client_cpu() - client0;
+    fmt::print("A30 to the technician window ({:.0f} s)\n  client CPU      {:6.1f} % of one core\n"
+               "  technician CPU  {:6.1f} % of one core ({:.2f}x the client's)\n",
+               duration, 100 * client / duration, 100 * tech_used / duration, client > 0 ? tech_used / client : 0.0);
+    terminal.stop();
+    return 0;
+}
+
 int main(int argc, char** argv) {
     tarvo::platform::prepare_process();
     const bool a30 = argc > 1 && std::string(argv[1]) == "A30";
+    if (!std::getenv("TARVO_BINARY")) {
+        auto beside = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "tarvo";
+        setenv("TARVO_BINARY", beside.c_str(), 1);
+    }
+    if (argc > 1 && std::string(argv[1]) == "A30-window") return run_a30_window(argc > 2 ? std::atof(argv[2]) : 20.0);
     if (a30) {
         --argc;
         ++argv;
@@ -179,10 +233,6 @@ int main(int argc, char** argv) {
     if (phase_seconds <= 0) phase_seconds = 20.0;
     std::set<long> bench_threads{this_thread_id()};
 
-    if (!std::getenv("TARVO_BINARY")) {
-        auto beside = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "tarvo";
-        setenv("TARVO_BINARY", beside.c_str(), 1);
-    }
     t::Xvfb xvfb({.width = kWidth, .height = kHeight, .depth = 24, .fbdir = {}});
     if (!xvfb.ok()) {
         fmt::print("stream_bench: Xvfb did not start; nothing measured\n");

@@ -35,6 +35,12 @@ struct ClientEntry {
     std::vector<MonitorInfo> monitors;
     std::optional<std::vector<std::uint8_t>> framebuffer;  // RGBA, frame_width x frame_height
     std::uint64_t frame_version = 0;
+    // Rows [changed_top, changed_bottom) are all that changed from version changed_since to
+    // changed_until, so a view showing the first needs only those for the second.
+    std::uint64_t changed_since = 0;
+    std::uint64_t changed_until = 0;
+    std::uint32_t changed_top = 0;
+    std::uint32_t changed_bottom = 0;
     std::uint32_t frame_width = 0;
     std::uint32_t frame_height = 0;
     std::uint32_t frame_monitor = 0;

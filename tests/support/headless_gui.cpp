@@ -77,7 +77,7 @@ void HeadlessGui::request_repaint_after(std::chrono::milliseconds delay) {
 ImTextureID HeadlessGui::create_texture(const std::string& name, std::uint32_t width, std::uint32_t height,
                                         std::span<const std::uint8_t>) {
     const std::uintptr_t id = next_texture_++;
-    textures[id] = FakeTexture{name, width, height, 1};
+    textures[id] = FakeTexture{name, width, height, 1, 0, height};
     return reinterpret_cast<ImTextureID>(id);
 }
 
@@ -87,6 +87,16 @@ void HeadlessGui::update_texture(ImTextureID texture, std::uint32_t width, std::
     t.width = width;
     t.height = height;
     ++t.uploads;
+    t.first_row = 0;
+    t.rows = height;
+}
+
+void HeadlessGui::update_texture_rows(ImTextureID texture, std::uint32_t width, std::uint32_t height,
+                                      std::span<const std::uint8_t> rgba, std::uint32_t first_row, std::uint32_t rows) {
+    update_texture(texture, width, height, rgba);
+    FakeTexture& t = textures.at(reinterpret_cast<std::uintptr_t>(texture));
+    t.first_row = first_row;
+    t.rows = rows;
 }
 
 void HeadlessGui::free_texture(ImTextureID texture) {

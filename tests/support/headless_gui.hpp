@@ -26,6 +26,8 @@ struct FakeTexture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     int uploads = 0;
+    std::uint32_t first_row = 0;  // the rows of the last upload
+    std::uint32_t rows = 0;
 };
 
 class HeadlessGui final : public platform::GuiContext {
@@ -56,6 +58,8 @@ public:
                                std::span<const std::uint8_t> rgba) override;
     void update_texture(ImTextureID texture, std::uint32_t width, std::uint32_t height,
                         std::span<const std::uint8_t> rgba) override;
+    void update_texture_rows(ImTextureID texture, std::uint32_t width, std::uint32_t height,
+                             std::span<const std::uint8_t> rgba, std::uint32_t first_row, std::uint32_t rows) override;
     void free_texture(ImTextureID texture) override;
 
     ImVec2 mouse_pos{-FLT_MAX, -FLT_MAX};

@@ -50,6 +50,7 @@ public:
     void start_technician();
     void stop_technician();
     bool technician_running();
+    RoleProcess& technician() { return *technician_; }  // after start_technician()
 
     // Starts one more client on the client display, with its own home; returns its index.
     std::size_t start_client(const std::string& computer_name = "PC-TESTE", const std::string& user_name = "maria");

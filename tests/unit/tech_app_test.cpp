@@ -15,6 +15,7 @@
 #include "support/headless_gui.hpp"
 #include "tech/app/tech_app.hpp"
 #include "tech/client_queue.hpp"
+#include "tech/server/frame_buffer.hpp"
 
 namespace tarvo::tech {
 namespace {
@@ -204,6 +205,41 @@ TEST_F(TechAppTest, ImageUploadsOnlyWhenItsVersionChanges) {
     EXPECT_EQ(gui.textures.begin()->second.uploads, 2);
     EXPECT_EQ(gui.textures.begin()->second.width, 640u);
     EXPECT_EQ(gui.repaint_delay, std::chrono::milliseconds(250));
+}
+
+TEST_F(TechAppTest, ImageUploadsOnlyTheRowsThatFramesChanged) {
+    start_session(1);
+    gui.frame(*app);
+    ASSERT_EQ(gui.textures.size(), 1u);
+    const test::FakeTexture& texture = gui.textures.begin()->second;
+    auto frame_with_tiles = [&](std::vector<std::pair<std::uint32_t, std::uint32_t>> rows) {
+        std::scoped_lock lock(state->mutex);
+        ClientEntry& entry = state->clients.at(1);
+        std::vector<DecodedTile> tiles;
+        for (auto [y, h] : rows) tiles.push_back(DecodedTile{Bytes(std::size_t{64} * h * 3, 9), 128, y, 64, h});
+        tiles.push_back(DecodedTile{Bytes(64 * 64 * 3, 9), 0, 480, 64, 64});  // past the bottom: not blitted
+        blit_frame_batch(entry, entry.frame_monitor, entry.frame_width, entry.frame_height, tiles);
+        finish_frame(entry, entry.frame_monitor, entry.frame_width, entry.frame_height, true);
+    };
+    frame_with_tiles({{64, 64}});
+    frame_with_tiles({{200, 10}});  // two frames before the view draws: both are uploaded
+    gui.frame(*app);
+    EXPECT_EQ(texture.uploads, 2);
+    EXPECT_EQ(texture.first_row, 64u);
+    EXPECT_EQ(texture.rows, 146u);
+    frame_with_tiles({{436, 64}});
+    gui.frame(*app);
+    EXPECT_EQ(texture.uploads, 3);
+    EXPECT_EQ(texture.first_row, 436u);
+    EXPECT_EQ(texture.rows, 64u);
+    {
+        std::scoped_lock lock(state->mutex);
+        set_image(state->clients.at(1), 1000, 500);  // a new image whose changes are not known
+    }
+    gui.frame(*app);
+    EXPECT_EQ(texture.uploads, 4);
+    EXPECT_EQ(texture.first_row, 0u);
+    EXPECT_EQ(texture.rows, 500u);
 }
 
 TEST_F(TechAppTest, WithoutAnImageInputAndDroppedFilesAreIgnored) {

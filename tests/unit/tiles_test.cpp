@@ -165,5 +165,39 @@ TEST(EncodeChangedTiles, ATileThatFailsToEncodeIsLeftOutAndTheOthersKeepTheirOrd
     EXPECT_EQ(decoded_size(tiles[1].jpeg).width, 64);
 }
 
+TEST(EncodeChangedTilesKeeping, LeavesThePreviousGrabEqualToTheCurrentOne) {
+    struct Case {
+        const char* name;
+        std::uint32_t width, height;
+        bool previous_empty;
+        bool force;
+    };
+    const Case cases[] = {
+        {"changed blocks only, narrow last column and band", 1366, 200, false, false},
+        {"previous of another length", 1366, 200, true, false},
+        {"forced", 300, 130, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame current(c.width, c.height);
+        Bytes previous;
+        if (!c.previous_empty) {
+            previous = current.pixels;
+            // Differences in both a changed run and the narrow last column and band.
+            for (std::size_t i = 0; i < previous.size(); i += 99991) previous[i] ^= 0x33;
+        }
+        JpegCompressors compressors;
+        std::vector<Tile> tiles =
+            encode_changed_tiles_keeping(compressors, current.pixels, previous, c.width, c.height, c.force);
+        EXPECT_FALSE(tiles.empty());
+        EXPECT_TRUE(previous == current.pixels);
+    }
+    Frame same(64, 64);
+    Bytes previous = same.pixels;
+    JpegCompressors compressors;
+    EXPECT_TRUE(encode_changed_tiles_keeping(compressors, same.pixels, previous, 64, 64, false).empty());
+    EXPECT_TRUE(previous == same.pixels);
+}
+
 }  // namespace
 }  // namespace tarvo::client

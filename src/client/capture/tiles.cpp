@@ -125,16 +125,35 @@ std::vector<Tile> encode_tile_batch(JpegCompressor& compressor, Pixels frame, st
     return tiles;
 }
 
+namespace {
+
+void copy_rect(Pixels frame, std::uint32_t width, const TileRect& rect, std::span<std::uint8_t> keep) {
+    const std::size_t stride = std::size_t{width} * bytes_per_pixel;
+    const std::size_t offset = rect.y * stride + std::size_t{rect.x} * bytes_per_pixel;
+    const std::size_t row = std::size_t{rect.w} * bytes_per_pixel;
+    for (std::uint32_t r = 0; r < rect.h; ++r)
+        std::memcpy(keep.data() + offset + r * stride, frame.data() + offset + r * stride, row);
+}
+
+}  // namespace
+
 std::vector<Tile> encode_tiles(JpegCompressors& compressors, Pixels frame, std::uint32_t width,
-                               std::span<const TileRect> rects) {
+                               std::span<const TileRect> rects, std::span<std::uint8_t> keep) {
+    if (!keep.empty() && keep.size() != frame.size()) {
+        std::fputs("tiles: kept copy of another length\n", stderr);
+        std::abort();
+    }
     // Each piece's tiles land in the slot of its first rectangle, so joining the slots in order
     // gives rectangle order whatever worker ran which piece.
     std::vector<std::vector<Tile>> pieces(rects.size());
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, rects.size(), 1),
         [&](const tbb::blocked_range<std::size_t>& range) {
-            pieces[range.begin()] = encode_tile_batch(compressors.local(), frame, width,
-                                                      rects.subspan(range.begin(), range.size()));
+            std::span<const TileRect> piece = rects.subspan(range.begin(), range.size());
+            pieces[range.begin()] = encode_tile_batch(compressors.local(), frame, width, piece);
+            // Copied right after encoding, while the rectangle's pixels are still in this core's cache.
+            if (!keep.empty())
+                for (const TileRect& rect : piece) copy_rect(frame, width, rect, keep);
         },
         tbb::simple_partitioner{});
     std::size_t total = 0;
@@ -150,6 +169,18 @@ std::vector<Tile> encode_changed_tiles(JpegCompressors& compressors, Pixels curr
     std::vector<TileRect> rects = changed_tile_rects(current, previous, width, height, force);
     if (rects.empty()) return {};
     return encode_tiles(compressors, current, width, rects);
+}
+
+std::vector<Tile> encode_changed_tiles_keeping(JpegCompressors& compressors, Pixels current, Bytes& previous,
+                                               std::uint32_t width, std::uint32_t height, bool force) {
+    std::vector<TileRect> rects = changed_tile_rects(current, previous, width, height, force);
+    if (previous.size() != current.size()) {
+        // The rectangles then cover the whole frame, so every byte is copied below.
+        previous.resize(current.size());
+        if (rects.empty()) previous.assign(current.begin(), current.end());
+    }
+    if (rects.empty()) return {};
+    return encode_tiles(compressors, current, width, rects, previous);
 }
 
 }  // namespace tarvo::client

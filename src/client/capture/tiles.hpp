@@ -44,11 +44,17 @@ std::vector<Tile> encode_tile_batch(JpegCompressor& compressor, Pixels frame, st
                                     std::span<const TileRect> rects);
 
 // Encodes the rectangles on the worker pool; the tiles in rectangle order, failures left out.
+// With `keep` (as long as the frame), each rectangle's pixels are also copied into it.
 std::vector<Tile> encode_tiles(JpegCompressors& compressors, Pixels frame, std::uint32_t width,
-                               std::span<const TileRect> rects);
+                               std::span<const TileRect> rects, std::span<std::uint8_t> keep = {});
 
 // The tiles of one frame; empty when nothing changed. Blocks until every tile is encoded.
 std::vector<Tile> encode_changed_tiles(JpegCompressors& compressors, Pixels current, Pixels previous,
                                        std::uint32_t width, std::uint32_t height, bool force);
+
+// The same, and `previous` made equal to `current`: only the rectangles are copied, since the
+// blocks outside them are equal already.
+std::vector<Tile> encode_changed_tiles_keeping(JpegCompressors& compressors, Pixels current, Bytes& previous,
+                                               std::uint32_t width, std::uint32_t height, bool force);
 
 }  // namespace tarvo::client

@@ -41,14 +41,22 @@ bool upload_frame(TechApp& app, platform::GuiContext& context, std::uint64_t con
     std::scoped_lock lock(app.state->mutex);
     auto it = app.state->clients.find(connection_id);
     if (it == app.state->clients.end() || !it->second.framebuffer) return false;
-    const ClientEntry& entry = it->second;
+    ClientEntry& entry = it->second;
     frame = FrameSize{static_cast<float>(entry.frame_width), static_cast<float>(entry.frame_height)};
     if (connection_id != app.shown_client || entry.frame_version != app.shown_version) {
         const std::vector<std::uint8_t>& rgba = *entry.framebuffer;
-        if (!app.texture)
+        const bool rows_known = app.texture && connection_id == app.shown_client && app.shown_version != 0 &&
+                                entry.changed_since == app.shown_version && entry.changed_until == entry.frame_version;
+        if (!app.texture) {
             app.texture = context.create_texture(kTextureName, entry.frame_width, entry.frame_height, rgba);
-        else
+        } else if (!rows_known) {
             context.update_texture(*app.texture, entry.frame_width, entry.frame_height, rgba);
+        } else if (entry.changed_bottom > entry.changed_top) {
+            context.update_texture_rows(*app.texture, entry.frame_width, entry.frame_height, rgba, entry.changed_top,
+                                        entry.changed_bottom - entry.changed_top);
+        }
+        entry.changed_since = entry.frame_version;
+        entry.changed_top = entry.changed_bottom = 0;
         app.shown_client = connection_id;
         app.shown_version = entry.frame_version;
     }

@@ -120,14 +120,22 @@ void blit_frame_batch(ClientEntry& entry, std::uint32_t monitor, std::uint32_t w
         entry.frame_width = width;
         entry.frame_height = height;
         entry.frame_monitor = monitor;
+        entry.changed_since = 0;  // no version shows this buffer yet
     }
     blit_tiles(*entry.framebuffer, width, height, tiles);
+    for (const DecodedTile& tile : tiles) {
+        if (!tile_fits(tile.x, tile.y, tile.w, tile.h, width, height)) continue;
+        const bool none_yet = entry.changed_bottom <= entry.changed_top;
+        entry.changed_top = none_yet ? tile.y : std::min(entry.changed_top, tile.y);
+        entry.changed_bottom = none_yet ? tile.y + tile.h : std::max(entry.changed_bottom, tile.y + tile.h);
+    }
 }
 
 void finish_frame(ClientEntry& entry, std::uint32_t monitor, std::uint32_t width, std::uint32_t height,
                   bool any_tile) {
     if (!any_tile && !buffer_matches(entry, monitor, width, height)) entry.framebuffer.reset();
     entry.frame_version = frame_version_counter.fetch_add(1);
+    entry.changed_until = entry.frame_version;
 }
 
 void apply_frame(ClientEntry& entry, std::uint32_t monitor, std::uint32_t width, std::uint32_t height,
