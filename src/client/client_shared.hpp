@@ -74,6 +74,4 @@ bool send_client_msg(ClientShared& shared, const ClientMsg& msg);
 
 void send_overlay_cmd(ClientShared& shared, OverlayCmd cmd);
 
-[[noreturn]] void client_main(std::string server_url);
-
 }  // namespace tarvo::client
