@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/input.hpp"
+#include "platform/linux/x11_handles.hpp"
 #include "platform/linux/xtest_input_keys.hpp"
 #include "platform/linux/xtest_input_translate.hpp"
 #include "platform/linux/xtest_input_typing.hpp"
@@ -17,8 +18,6 @@
 namespace tarvo::platform {
 
 namespace {
-
-using DisplayHandle = std::unique_ptr<Display, decltype(&XCloseDisplay)>;
 
 constexpr unsigned int wheel_up = 4;
 constexpr unsigned int wheel_down = 5;
@@ -66,7 +65,7 @@ private:
 
     bool connect() {
         if (display_) return true;
-        DisplayHandle display(x11::open_display(), &XCloseDisplay);
+        x11::DisplayPtr display(x11::open_display());
         if (!display) return false;
         int event_base = 0, error_base = 0, major = 0, minor = 0;
         if (!XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor)) return false;
@@ -141,7 +140,7 @@ private:
     }
 
     std::mutex mutex_;
-    DisplayHandle display_{nullptr, &XCloseDisplay};
+    x11::DisplayPtr display_;
     std::optional<xtest::UnicodeTyper> typer_;
     std::optional<xtest::VirtualKeyboard> keyboard_;
     xtest::WheelClicks vertical_wheel_;
