@@ -19,10 +19,10 @@ namespace tarvo::platform {
 
 namespace {
 
-constexpr unsigned int wheel_up = 4;
-constexpr unsigned int wheel_down = 5;
-constexpr unsigned int wheel_left = 6;
-constexpr unsigned int wheel_right = 7;
+constexpr unsigned int kWheelUp = 4;
+constexpr unsigned int kWheelDown = 5;
+constexpr unsigned int kWheelLeft = 6;
+constexpr unsigned int kWheelRight = 7;
 
 class XTestInputBackend final : public InputBackend {
 public:
@@ -108,9 +108,9 @@ private:
             if (input.flags & b.flag) XTestFakeButtonEvent(d, b.button, b.down ? True : False, CurrentTime);
         }
         if (input.flags & mouse_flags::wheel) {
-            click(vertical_wheel_.add(input.mouse_data), wheel_up, wheel_down);
+            click(vertical_wheel_.add(input.mouse_data), kWheelUp, kWheelDown);
         } else if (input.flags & mouse_flags::hwheel) {
-            click(horizontal_wheel_.add(input.mouse_data), wheel_right, wheel_left);
+            click(horizontal_wheel_.add(input.mouse_data), kWheelRight, kWheelLeft);
         }
     }
 
