@@ -16,7 +16,6 @@
 namespace tarvo::client {
 namespace {
 
-
 bool is_unicode_space(char32_t c) {
     static constexpr std::array<char32_t, 9> kOthers = {0x20,   0x85,   0xA0,   0x1680, 0x2028,
                                                         0x2029, 0x202F, 0x205F, 0x3000};

@@ -10,8 +10,8 @@
 
 #include "platform/clipboard.hpp"
 #include "platform/linux/x11_clipboard_service.hpp"
-#include "platform/linux/x_connect.hpp"
 #include "platform/linux/x11_handles.hpp"
+#include "platform/linux/x_connect.hpp"
 
 namespace tarvo::platform {
 

@@ -10,10 +10,10 @@
 
 #include "platform/input.hpp"
 #include "platform/linux/x11_handles.hpp"
+#include "platform/linux/x_connect.hpp"
 #include "platform/linux/xtest_input_keys.hpp"
 #include "platform/linux/xtest_input_translate.hpp"
 #include "platform/linux/xtest_input_typing.hpp"
-#include "platform/linux/x_connect.hpp"
 
 namespace tarvo::platform {
 

@@ -92,16 +92,18 @@ constexpr std::array<unsigned long, 6> kNumpadOperatorKeysyms = {
 
 std::optional<VirtualKeyEntry> virtual_key_entry(std::uint16_t code) {
     if (code >= vk::letter_a && code <= vk::letter_z)
-        return VirtualKeyEntry{code, kLetterScans[code - vk::letter_a], XK_a + (code - vk::letter_a + 0ul), 0};
+        return VirtualKeyEntry{code, kLetterScans[code - vk::letter_a], XK_a + (code - vk::letter_a + 0ul),
+                               0};
     if (code >= vk::digit_0 && code <= vk::digit_9)
         return VirtualKeyEntry{code, kDigitScans[code - vk::digit_0], XK_0 + (code - vk::digit_0 + 0ul), 0};
     if (code >= vk::f1 && code <= vk::f12)
         return VirtualKeyEntry{code, kFunctionScans[code - vk::f1], XK_F1 + (code - vk::f1 + 0ul), 0};
     if (code >= vk::numpad_0 && code <= vk::numpad_9)
-        return VirtualKeyEntry{code, kNumpadScans[code - vk::numpad_0], XK_KP_0 + (code - vk::numpad_0 + 0ul), 0};
-    if (code >= vk::multiply && code <= vk::divide) {
-        return VirtualKeyEntry{code, kNumpadScans[code - vk::numpad_0], kNumpadOperatorKeysyms[code - vk::multiply],
+        return VirtualKeyEntry{code, kNumpadScans[code - vk::numpad_0], XK_KP_0 + (code - vk::numpad_0 + 0ul),
                                0};
+    if (code >= vk::multiply && code <= vk::divide) {
+        return VirtualKeyEntry{code, kNumpadScans[code - vk::numpad_0],
+                               kNumpadOperatorKeysyms[code - vk::multiply], 0};
     }
     const auto* found = std::find_if(std::begin(kNamedKeys), std::end(kNamedKeys),
                                      [code](const VirtualKeyEntry& entry) { return entry.vk == code; });

@@ -77,9 +77,11 @@ std::optional<std::uint16_t> shortcut_vk(GuiKey key) {
             break;
     }
     if (key >= GuiKey::Num0 && key <= GuiKey::Num9)
-        return static_cast<std::uint16_t>(vk::digit_0 + (static_cast<int>(key) - static_cast<int>(GuiKey::Num0)));
+        return static_cast<std::uint16_t>(vk::digit_0 +
+                                          (static_cast<int>(key) - static_cast<int>(GuiKey::Num0)));
     if (key >= GuiKey::A && key <= GuiKey::Z)
-        return static_cast<std::uint16_t>(vk::letter_a + (static_cast<int>(key) - static_cast<int>(GuiKey::A)));
+        return static_cast<std::uint16_t>(vk::letter_a +
+                                          (static_cast<int>(key) - static_cast<int>(GuiKey::A)));
     return std::nullopt;
 }
 
