@@ -7,7 +7,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
+#include "file_descriptor.hpp"
 #include "result.hpp"
 
 namespace tarvo {
@@ -17,11 +19,8 @@ public:
     // Opens a file to read and takes its length. A folder is not a file that can be sent.
     static Result<InputFile> open(const std::filesystem::path& path);
 
-    InputFile(InputFile&& other) noexcept;
-    InputFile& operator=(InputFile&& other) noexcept;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    ~InputFile();
+    InputFile(InputFile&& other) noexcept = default;
+    InputFile& operator=(InputFile&& other) noexcept = default;
 
     // The length in bytes when the file was opened; nothing when its metadata could not be read.
     std::optional<std::uint64_t> size() const { return size_; }
@@ -31,8 +30,8 @@ public:
     Result<std::size_t> read_some(std::span<std::uint8_t> buffer);
 
 private:
-    InputFile(int fd, std::optional<std::uint64_t> size) : fd_(fd), size_(size) {}
-    int fd_ = -1;
+    InputFile(FileDescriptor fd, std::optional<std::uint64_t> size) : fd_(std::move(fd)), size_(size) {}
+    FileDescriptor fd_;
     std::optional<std::uint64_t> size_;
 };
 

@@ -1,7 +1,7 @@
 #include <utility>
 #include <variant>
 
-#include "client/client_shared.hpp"
+#include "client/client_main.hpp"
 #include "options.hpp"
 #include "platform/process.hpp"
 #include "platform/process_setup.hpp"

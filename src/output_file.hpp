@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <utility>
+
+#include "file_descriptor.hpp"
 
 namespace tarvo {
 
@@ -15,21 +18,18 @@ public:
     // with errno telling why (EEXIST when another writer was first).
     static std::optional<OutputFile> create_new(const std::filesystem::path& path);
 
-    OutputFile(OutputFile&& other) noexcept;
-    OutputFile& operator=(OutputFile&& other) noexcept;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile();
+    OutputFile(OutputFile&& other) noexcept = default;
+    OutputFile& operator=(OutputFile&& other) noexcept = default;
 
     // Writes every byte or reports failure.
     bool write_all(std::span<const std::uint8_t> bytes);
     // Closes now and reports whether the data reached the file system; later writes fail.
     bool close();
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return fd_.is_open(); }
 
 private:
-    explicit OutputFile(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit OutputFile(FileDescriptor fd) : fd_(std::move(fd)) {}
+    FileDescriptor fd_;
 };
 
 }  // namespace tarvo

@@ -1,3 +1,5 @@
+#include "client/client_main.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

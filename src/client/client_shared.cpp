@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "client/incoming_file.hpp"
 #include "client/input/input_queue.hpp"
 #include "client/outgoing_queue.hpp"
 #include "client/overlay/overlay_queue.hpp"

@@ -13,16 +13,21 @@
 #include "client/overlay_cmd.hpp"
 #include "file_naming.hpp"
 #include "messages.hpp"
+#include "received_file.hpp"
 
 namespace tarvo::client {
 
 class OutgoingQueue;   // bounded queue of 32 encoded messages; client/outgoing_queue.hpp
 class OverlaySender;   // sending end of the unbounded overlay queue; client/overlay_queue.hpp
-struct IncomingFile;   // a file being received; client/incoming_file.hpp
 class InputQueue;     // the technician's input, carried out off the connection; client/input/input_queue.hpp
 
+// A file being received; client/incoming_file.hpp writes it.
+struct IncomingFile {
+    ReceivedFile file;
+};
+
 struct ClientShared {
-    ClientShared();  // both defined where IncomingFile is complete
+    ClientShared();  // both defined where the queues are complete
     ~ClientShared();
 
     std::string attendance_id;
@@ -68,7 +73,5 @@ void wake_window();
 bool send_client_msg(ClientShared& shared, const ClientMsg& msg);
 
 void send_overlay_cmd(ClientShared& shared, OverlayCmd cmd);
-
-[[noreturn]] void client_main(std::string server_url);
 
 }  // namespace tarvo::client

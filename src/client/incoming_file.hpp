@@ -13,13 +13,8 @@
 #include <string_view>
 
 #include "client/client_shared.hpp"
-#include "received_file.hpp"
 
 namespace tarvo::client {
-
-struct IncomingFile {
-    ReceivedFile file;
-};
 
 inline constexpr std::string_view kReceivedFilesFolderName = "Tarvo Recebidos";
 

@@ -1,9 +1,6 @@
 #include "client/session.hpp"
 
-#include <filesystem>
-#include <system_error>
-
-#include "client/consent.hpp"
+#include "client/consent_file.hpp"
 #include "client/incoming_file.hpp"
 #include "client/input/input_queue.hpp"
 #include "detached_thread.hpp"
@@ -80,10 +77,7 @@ void end_session(const ClientSharedPtr& shared, std::string_view text, const Cli
 void user_end_session(const ClientSharedPtr& shared, const ClientServicesPtr& services) {
     if (!shared->session_active.load()) return;
     spawn_detached([shared] { session_ended_thread(shared); });
-    if (auto path = consent_file_path()) {
-        std::error_code ignored;
-        std::filesystem::remove(*path, ignored);
-    }
+    forget_consent();
     end_session(shared, kUserEndedText, services);
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include <imgui.h>
 
@@ -65,6 +66,39 @@ public:
         update_texture(texture, width, height, rgba);
     }
     virtual void free_texture(ImTextureID texture) = 0;
+};
+
+// Sole owner of one texture of a GuiContext, freed there when reset or destroyed. The context
+// must outlive it.
+class GuiTexture {
+public:
+    GuiTexture() = default;
+    GuiTexture(GuiContext& context, ImTextureID id) : context_(&context), id_(id) {}
+    GuiTexture(GuiTexture&& other) noexcept
+        : context_(std::exchange(other.context_, nullptr)), id_(std::exchange(other.id_, ImTextureID{})) {}
+    GuiTexture& operator=(GuiTexture&& other) noexcept {
+        if (this != &other) {
+            reset();
+            context_ = std::exchange(other.context_, nullptr);
+            id_ = std::exchange(other.id_, ImTextureID{});
+        }
+        return *this;
+    }
+    GuiTexture(const GuiTexture&) = delete;
+    GuiTexture& operator=(const GuiTexture&) = delete;
+    ~GuiTexture() { reset(); }
+
+    void reset() {
+        if (context_ != nullptr) context_->free_texture(id_);
+        context_ = nullptr;
+        id_ = ImTextureID{};
+    }
+    explicit operator bool() const { return context_ != nullptr; }
+    ImTextureID operator*() const { return id_; }
+
+private:
+    GuiContext* context_ = nullptr;
+    ImTextureID id_{};
 };
 
 class GuiApp {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/input/input_injection.hpp"
+#include "client/input/desktop_input.hpp"
 #include "support/wait.hpp"
 #include "support/x_test_window.hpp"
 #include "support/xvfb.hpp"

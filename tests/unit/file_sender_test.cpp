@@ -1,4 +1,4 @@
-#include "client/file_sender.hpp"
+#include "client/file_send_ports.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

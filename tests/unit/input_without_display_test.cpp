@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "client/input/input_injection.hpp"
+#include "client/input/desktop_input.hpp"
 #include "platform/input.hpp"
 
 namespace tarvo::client {

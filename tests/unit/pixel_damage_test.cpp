@@ -1,4 +1,4 @@
-#include "platform/linux/pixel_damage.hpp"
+#include "platform/pixel_damage.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "codec.hpp"
 #include "tech/client_queue.hpp"
-#include "tech/file_send.hpp"
+#include "tech/tech_file_send.hpp"
 
 namespace tarvo::tech {
 namespace {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "utf8.hpp"
+#include "virtual_keys.hpp"
 
 namespace tarvo::client {
 
@@ -21,12 +22,13 @@ std::int32_t to_absolute(std::int32_t position, std::int32_t origin, std::int32_
     return static_cast<std::int32_t>(offset * 65535 / divisor);
 }
 
-constexpr std::array<std::uint16_t, 17> extended_keys = {
-    0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28,  // Page Up/Down, End, Home, arrows
-    0x2D, 0x2E,                                      // Insert, Delete
-    0x5B, 0x5C, 0x5D,                                // Windows keys, Applications
-    0x6F, 0x90,                                      // numeric-pad divide, Num Lock
-    0xA3, 0xA5,                                      // right Ctrl, right Alt
+constexpr std::array<std::uint16_t, 17> kExtendedKeys = {
+    vk::prior,    vk::next,    vk::end,   vk::home,  // Page Up/Down, End, Home
+    vk::left,     vk::up,      vk::right, vk::down,  // arrows
+    vk::insert,   vk::del,                           // Insert, Delete
+    vk::lwin,     vk::rwin,    vk::apps,             // Windows keys, Applications
+    vk::divide,   vk::numlock,                       // numeric-pad divide, Num Lock
+    vk::rcontrol, vk::rmenu,                         // right Ctrl, right Alt
 };
 
 }  // namespace
@@ -64,7 +66,7 @@ MouseInput wheel_input(std::int32_t delta, bool horizontal) {
 }
 
 bool is_extended_key(std::uint16_t vk) {
-    return std::find(extended_keys.begin(), extended_keys.end(), vk) != extended_keys.end();
+    return std::find(kExtendedKeys.begin(), kExtendedKeys.end(), vk) != kExtendedKeys.end();
 }
 
 KeyboardInput key_input(std::uint16_t vk, std::uint16_t scan, bool down) {

@@ -1,6 +1,6 @@
 // The client window with what its buttons really do: end the session, choose a file and send it.
 
-#include "client/file_send.hpp"
+#include "client/file_send_thread.hpp"
 #include "client/session.hpp"
 #include "client/window/client_window.hpp"
 #include "platform/dialogs.hpp"

@@ -12,27 +12,13 @@ std::optional<OutputFile> OutputFile::create_new(const std::filesystem::path& pa
     // O_EXCL also refuses a symbolic link at the path, dangling or not.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return std::nullopt;
-    return OutputFile(fd);
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-OutputFile::~OutputFile() {
-    close();
+    return OutputFile(FileDescriptor(fd));
 }
 
 bool OutputFile::write_all(std::span<const std::uint8_t> bytes) {
-    if (fd_ < 0) return false;
+    if (!fd_.is_open()) return false;
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -43,9 +29,7 @@ bool OutputFile::write_all(std::span<const std::uint8_t> bytes) {
 }
 
 bool OutputFile::close() {
-    if (fd_ < 0) return false;
-    const int fd = std::exchange(fd_, -1);
-    return ::close(fd) == 0;
+    return fd_.close();
 }
 
 }  // namespace tarvo

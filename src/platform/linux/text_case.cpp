@@ -1,17 +1,14 @@
 #include "platform/text_case.hpp"
 
-#include <glib.h>
-
+#include "platform/linux/glib_handles.hpp"
 #include "utf8.hpp"
 
 namespace tarvo::platform {
 
 std::string lower_case(std::string_view text) {
     const std::string valid = to_utf8_lossy(text);
-    gchar* lower = g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size()));
-    std::string result(lower);
-    g_free(lower);
-    return result;
+    const glib::CharPtr lower(g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size())));
+    return std::string(lower.get());
 }
 
 }  // namespace tarvo::platform

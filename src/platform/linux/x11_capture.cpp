@@ -246,9 +246,8 @@ private:
     // during a rebuild leaves some). Nothing else arrives on this connection.
     void take_events(xcb_window_t excluded) {
         const LeftOut left_out{excluded, background_ ? background_->window() : 0, covered_};
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
             if (watch_) watch_->take(*event, left_out);
-            std::free(event);
         }
     }
 

@@ -10,6 +10,7 @@
 
 #include "platform/clipboard.hpp"
 #include "platform/linux/x11_clipboard_service.hpp"
+#include "platform/linux/x11_handles.hpp"
 #include "platform/linux/x_connect.hpp"
 
 namespace tarvo::platform {
@@ -69,14 +70,11 @@ void on_connection_lost(Display*, void* service) {
 ClipboardService* ClipboardService::instance() {
     // Never destroyed: its thread lives as long as the process.
     static ClipboardService* service = []() -> ClipboardService* {
-        Display* display = x11::open_display();
+        x11::DisplayPtr display(x11::open_display());
         if (!display) return nullptr;
         int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (wake_fd < 0) {
-            XCloseDisplay(display);
-            return nullptr;
-        }
-        auto* created = new ClipboardService(display, wake_fd);
+        if (wake_fd < 0) return nullptr;
+        auto* created = new ClipboardService(display.release(), wake_fd);
         std::thread([created] { created->run(); }).detach();
         return created;
     }();

@@ -1,6 +1,7 @@
 #include <X11/Xatom.h>
 
 #include "platform/linux/x11_clipboard_service.hpp"
+#include "platform/linux/x11_handles.hpp"
 #include "utf8.hpp"
 
 namespace tarvo::platform::x11 {
@@ -22,15 +23,13 @@ std::optional<PropertyValue> take_property(Display* display, Window window, Atom
     Atom type = None;
     int format = 0;
     unsigned long items = 0, bytes_after = 0;
-    unsigned char* data = nullptr;
+    unsigned char* raw = nullptr;
     if (XGetWindowProperty(display, window, property, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format,
-                           &items, &bytes_after, &data) != Success)
+                           &items, &bytes_after, &raw) != Success)
         return std::nullopt;
+    const XPtr<unsigned char> data(raw);
     PropertyValue value{type, format, {}};
-    if (data) {
-        if (format == 8) value.bytes.assign(reinterpret_cast<const char*>(data), items);
-        XFree(data);
-    }
+    if (data && format == 8) value.bytes.assign(reinterpret_cast<const char*>(data.get()), items);
     return value;
 }
 

@@ -13,4 +13,11 @@ struct DisplayCloser {
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
+// What Xlib hands out for the caller to XFree (keyboard maps, property data...).
+struct XFreeDeleter {
+    void operator()(void* data) const { XFree(data); }
+};
+template <class T>
+using XPtr = std::unique_ptr<T, XFreeDeleter>;
+
 }  // namespace tarvo::platform::x11

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "platform/linux/capture_exclusion.hpp"
-#include "platform/linux/pixel_damage.hpp"
 #include "platform/linux/x11_handles.hpp"
 #include "platform/linux/x11_pixel_upload.hpp"
 #include "platform/linux/x_connect.hpp"
 #include "platform/overlay_surface.hpp"
+#include "platform/pixel_damage.hpp"
 
 namespace tarvo::platform {
 namespace {

@@ -1,11 +1,9 @@
 #include "platform/linux/x11_pixel_upload.hpp"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace tarvo::platform::x11 {
 namespace {
@@ -33,7 +31,7 @@ void PixelUpload::release_shared() {
     XSync(display_, False);
     shared_image_->data = nullptr;  // the segment is not the image's to free
     XDestroyImage(shared_image_);
-    shmdt(segment_.shmaddr);
+    memory_.reset();
     shared_image_ = nullptr;
 }
 
@@ -45,29 +43,24 @@ bool PixelUpload::make_shared(unsigned width, unsigned height) {
         XDestroyImage(image);
         return false;
     }
-    segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (segment_.shmid < 0) {
+    auto memory = ShmSegment::create(bytes);
+    if (!memory) {
         XDestroyImage(image);
         return false;
     }
-    segment_.shmaddr = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
-    if (segment_.shmaddr == reinterpret_cast<char*>(-1)) {
-        shmctl(segment_.shmid, IPC_RMID, nullptr);
-        XDestroyImage(image);
-        return false;
-    }
+    segment_.shmid = memory->id();
+    segment_.shmaddr = static_cast<char*>(memory->address());
     image->data = segment_.shmaddr;
     segment_.readOnly = True;
     const bool attached = XShmAttach(display_, &segment_) != 0;
     XSync(display_, False);
-    // Marked for removal now, so that it goes with the last detach even if the process dies.
-    shmctl(segment_.shmid, IPC_RMID, nullptr);
+    memory->mark_for_removal();
     if (!attached) {
         image->data = nullptr;
         XDestroyImage(image);
-        shmdt(segment_.shmaddr);
         return false;
     }
+    memory_ = std::move(memory);
     shared_image_ = image;
     return true;
 }

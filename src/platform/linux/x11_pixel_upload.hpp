@@ -8,8 +8,11 @@
 #include <X11/extensions/XShm.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
+
+#include "platform/linux/shm_segment.hpp"
 
 namespace tarvo::platform::x11 {
 
@@ -39,6 +42,7 @@ private:
     unsigned height_ = 0;
     XImage* shared_image_ = nullptr;
     XShmSegmentInfo segment_{};
+    std::optional<ShmSegment> memory_;  // the shared image's pixels
     std::vector<std::uint8_t> heap_;
 };
 

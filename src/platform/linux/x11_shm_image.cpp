@@ -1,7 +1,6 @@
 #include "platform/linux/x11_shm_image.hpp"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
+#include <utility>
 
 #include "platform/linux/xcb_handles.hpp"
 
@@ -11,30 +10,20 @@ std::unique_ptr<ShmImage> ShmImage::create(xcb_connection_t* connection, std::si
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
     if (!extension || !extension->present) return nullptr;
 
-    int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0) return nullptr;
-    void* address = shmat(id, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-        shmctl(id, IPC_RMID, nullptr);
-        return nullptr;
-    }
+    auto memory = ShmSegment::create(bytes);
+    if (!memory) return nullptr;
     xcb_shm_seg_t segment = xcb_generate_id(connection);
-    XcbReply<xcb_generic_error_t> error(
-        xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, id, 0)));
-    // Marked for removal at once: the segment goes when the server and this process let go of it,
-    // even if the process dies.
-    shmctl(id, IPC_RMID, nullptr);
-    if (error) {
-        shmdt(address);
-        return nullptr;
-    }
-    return std::unique_ptr<ShmImage>(new ShmImage(connection, address, bytes, segment));
+    XcbReply<xcb_generic_error_t> error(xcb_request_check(
+        connection,
+        xcb_shm_attach_checked(connection, segment, static_cast<std::uint32_t>(memory->id()), 0)));
+    memory->mark_for_removal();
+    if (error) return nullptr;
+    return std::unique_ptr<ShmImage>(new ShmImage(connection, std::move(*memory), bytes, segment));
 }
 
 ShmImage::~ShmImage() {
     xcb_shm_detach(connection_, segment_);
     xcb_flush(connection_);
-    shmdt(address_);
 }
 
 bool ShmImage::read(xcb_drawable_t drawable, std::int16_t x, std::int16_t y, std::uint16_t width,

@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
+
+#include "platform/linux/shm_segment.hpp"
 
 namespace tarvo::platform::x11 {
 
@@ -24,14 +27,14 @@ public:
     // ZPixmap with all planes; false when the server refused (rectangle outside the drawable).
     bool read(xcb_drawable_t drawable, std::int16_t x, std::int16_t y, std::uint16_t width,
               std::uint16_t height);
-    std::uint8_t* data() const { return static_cast<std::uint8_t*>(address_); }
+    std::uint8_t* data() const { return static_cast<std::uint8_t*>(memory_.address()); }
 
 private:
-    ShmImage(xcb_connection_t* connection, void* address, std::size_t bytes, xcb_shm_seg_t segment)
-        : connection_(connection), address_(address), bytes_(bytes), segment_(segment) {}
+    ShmImage(xcb_connection_t* connection, ShmSegment memory, std::size_t bytes, xcb_shm_seg_t segment)
+        : connection_(connection), memory_(std::move(memory)), bytes_(bytes), segment_(segment) {}
 
     xcb_connection_t* connection_;
-    void* address_;
+    ShmSegment memory_;  // detached after the server lets go of it
     std::size_t bytes_;
     xcb_shm_seg_t segment_;
 };

@@ -9,21 +9,20 @@
 #include <optional>
 
 #include "platform/input.hpp"
+#include "platform/linux/x11_handles.hpp"
+#include "platform/linux/x_connect.hpp"
 #include "platform/linux/xtest_input_keys.hpp"
 #include "platform/linux/xtest_input_translate.hpp"
 #include "platform/linux/xtest_input_typing.hpp"
-#include "platform/linux/x_connect.hpp"
 
 namespace tarvo::platform {
 
 namespace {
 
-using DisplayHandle = std::unique_ptr<Display, decltype(&XCloseDisplay)>;
-
-constexpr unsigned int wheel_up = 4;
-constexpr unsigned int wheel_down = 5;
-constexpr unsigned int wheel_left = 6;
-constexpr unsigned int wheel_right = 7;
+constexpr unsigned int kWheelUp = 4;
+constexpr unsigned int kWheelDown = 5;
+constexpr unsigned int kWheelLeft = 6;
+constexpr unsigned int kWheelRight = 7;
 
 class XTestInputBackend final : public InputBackend {
 public:
@@ -66,7 +65,7 @@ private:
 
     bool connect() {
         if (display_) return true;
-        DisplayHandle display(x11::open_display(), &XCloseDisplay);
+        x11::DisplayPtr display(x11::open_display());
         if (!display) return false;
         int event_base = 0, error_base = 0, major = 0, minor = 0;
         if (!XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor)) return false;
@@ -109,9 +108,9 @@ private:
             if (input.flags & b.flag) XTestFakeButtonEvent(d, b.button, b.down ? True : False, CurrentTime);
         }
         if (input.flags & mouse_flags::wheel) {
-            click(vertical_wheel_.add(input.mouse_data), wheel_up, wheel_down);
+            click(vertical_wheel_.add(input.mouse_data), kWheelUp, kWheelDown);
         } else if (input.flags & mouse_flags::hwheel) {
-            click(horizontal_wheel_.add(input.mouse_data), wheel_right, wheel_left);
+            click(horizontal_wheel_.add(input.mouse_data), kWheelRight, kWheelLeft);
         }
     }
 
@@ -141,7 +140,7 @@ private:
     }
 
     std::mutex mutex_;
-    DisplayHandle display_{nullptr, &XCloseDisplay};
+    x11::DisplayPtr display_;
     std::optional<xtest::UnicodeTyper> typer_;
     std::optional<xtest::VirtualKeyboard> keyboard_;
     xtest::WheelClicks vertical_wheel_;

@@ -1,4 +1,5 @@
 #include "platform/linux/xtest_input_keys.hpp"
+#include "platform/linux/x11_handles.hpp"
 
 #include <X11/extensions/XTest.h>
 
@@ -10,10 +11,6 @@
 namespace tarvo::platform::xtest {
 
 namespace {
-
-struct XFreeDeleter {
-    void operator()(void* p) const { XFree(p); }
-};
 
 bool repeats(Display* display, KeyCode keycode) {
     XKeyboardState state{};
@@ -72,8 +69,7 @@ KeyCode VirtualKeyboard::find_keycode(KeySym keysym) {
     int min_keycode = 0, max_keycode = 0, per = 0;
     XDisplayKeycodes(display_, &min_keycode, &max_keycode);
     const int count = max_keycode - min_keycode + 1;
-    std::unique_ptr<KeySym, XFreeDeleter> map(
-        XGetKeyboardMapping(display_, static_cast<KeyCode>(min_keycode), count, &per));
+    x11::XPtr<KeySym> map(XGetKeyboardMapping(display_, static_cast<KeyCode>(min_keycode), count, &per));
     if (!map) return 0;
     // The unshifted level first, so that a key carrying the keysym only when shifted comes last.
     for (int level = 0; level < per; ++level) {

@@ -1,4 +1,5 @@
 #include "platform/linux/xtest_input_typing.hpp"
+#include "platform/linux/x11_handles.hpp"
 
 #include <X11/extensions/XTest.h>
 
@@ -10,10 +11,6 @@ namespace tarvo::platform::xtest {
 
 namespace {
 
-struct XFreeDeleter {
-    void operator()(void* p) const { XFree(p); }
-};
-
 }  // namespace
 
 UnicodeTyper::UnicodeTyper(Display* display) : display_(display) {
@@ -21,7 +18,7 @@ UnicodeTyper::UnicodeTyper(Display* display) : display_(display) {
     int max_keycode = 0;
     XDisplayKeycodes(display_, &min_keycode, &max_keycode);
     const int count = max_keycode - min_keycode + 1;
-    std::unique_ptr<KeySym, XFreeDeleter> map(
+    x11::XPtr<KeySym> map(
         XGetKeyboardMapping(display_, static_cast<KeyCode>(min_keycode), count, &keysyms_per_keycode_));
     if (!map || keysyms_per_keycode_ < 1) return;
     for (int i = 0; i < count; ++i) {

@@ -23,8 +23,8 @@ Error system_error(const char* what) {
 
 Result<InputFile> InputFile::open(const std::filesystem::path& path) {
     // The wide path keeps every character of the name.
-    const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0) {
+    FileDescriptor fd(::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+    if (!fd.is_open()) {
         // Windows refuses to open a folder as a file (EACCES); say what it is.
         const int saved = errno;
         std::error_code error;
@@ -33,33 +33,15 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
         return system_error("open");
     }
     struct _stat64 info {};
-    if (::_fstat64(fd, &info) != 0) return InputFile(fd, std::nullopt);
-    if ((info.st_mode & _S_IFMT) == _S_IFDIR) {
-        ::_close(fd);
-        return Error{"open: is a folder"};
-    }
-    return InputFile(fd, static_cast<std::uint64_t>(info.st_size));
-}
-
-InputFile::InputFile(InputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::_close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-        size_ = other.size_;
-    }
-    return *this;
-}
-
-InputFile::~InputFile() {
-    if (fd_ >= 0) ::_close(fd_);
+    if (::_fstat64(fd.get(), &info) != 0) return InputFile(std::move(fd), std::nullopt);
+    if ((info.st_mode & _S_IFMT) == _S_IFDIR) return Error{"open: is a folder"};
+    return InputFile(std::move(fd), static_cast<std::uint64_t>(info.st_size));
 }
 
 Result<std::size_t> InputFile::read_some(std::span<std::uint8_t> buffer) {
     const auto chunk = static_cast<unsigned int>(std::min<std::size_t>(buffer.size(), INT_MAX));
     for (;;) {
-        const int n = ::_read(fd_, buffer.data(), chunk);
+        const int n = ::_read(fd_.get(), buffer.data(), chunk);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno == EINTR) continue;
         if (errno == EPIPE) return std::size_t{0};

@@ -16,28 +16,14 @@ std::optional<OutputFile> OutputFile::create_new(const std::filesystem::path& pa
     const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                             _S_IREAD | _S_IWRITE);
     if (fd < 0) return std::nullopt;
-    return OutputFile(fd);
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-OutputFile::~OutputFile() {
-    close();
+    return OutputFile(FileDescriptor(fd));
 }
 
 bool OutputFile::write_all(std::span<const std::uint8_t> bytes) {
-    if (fd_ < 0) return false;
+    if (!fd_.is_open()) return false;
     while (!bytes.empty()) {
         const auto chunk = static_cast<unsigned int>(std::min<std::size_t>(bytes.size(), INT_MAX));
-        const int written = ::_write(fd_, bytes.data(), chunk);
+        const int written = ::_write(fd_.get(), bytes.data(), chunk);
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -48,9 +34,7 @@ bool OutputFile::write_all(std::span<const std::uint8_t> bytes) {
 }
 
 bool OutputFile::close() {
-    if (fd_ < 0) return false;
-    const int fd = std::exchange(fd_, -1);
-    return ::_close(fd) == 0;
+    return fd_.close();
 }
 
 }  // namespace tarvo

@@ -10,45 +10,41 @@ namespace {
 using platform::GuiKey;
 namespace ev = platform::gui_event;
 
-constexpr std::uint16_t kVkC = 0x43;
-constexpr std::uint16_t kVkX = 0x58;
-constexpr std::uint16_t kVkV = 0x56;
-
 std::optional<std::uint16_t> always_sent_vk(GuiKey key) {
     switch (key) {
         case GuiKey::ArrowDown:
-            return 0x28;
+            return vk::down;
         case GuiKey::ArrowLeft:
-            return 0x25;
+            return vk::left;
         case GuiKey::ArrowRight:
-            return 0x27;
+            return vk::right;
         case GuiKey::ArrowUp:
-            return 0x26;
+            return vk::up;
         case GuiKey::Escape:
-            return 0x1B;
+            return vk::escape;
         case GuiKey::Tab:
-            return 0x09;
+            return vk::tab;
         case GuiKey::Backspace:
-            return 0x08;
+            return vk::back;
         case GuiKey::Enter:
-            return 0x0D;
+            return vk::enter;
         case GuiKey::Insert:
-            return 0x2D;
+            return vk::insert;
         case GuiKey::Delete:
-            return 0x2E;
+            return vk::del;
         case GuiKey::Home:
-            return 0x24;
+            return vk::home;
         case GuiKey::End:
-            return 0x23;
+            return vk::end;
         case GuiKey::PageUp:
-            return 0x21;
+            return vk::prior;
         case GuiKey::PageDown:
-            return 0x22;
+            return vk::next;
         default:
             break;
     }
     if (key >= GuiKey::F1 && key <= GuiKey::F12)
-        return static_cast<std::uint16_t>(0x70 + (static_cast<int>(key) - static_cast<int>(GuiKey::F1)));
+        return static_cast<std::uint16_t>(vk::f1 + (static_cast<int>(key) - static_cast<int>(GuiKey::F1)));
     return std::nullopt;
 }
 
@@ -56,34 +52,36 @@ std::optional<std::uint16_t> always_sent_vk(GuiKey key) {
 std::optional<std::uint16_t> shortcut_vk(GuiKey key) {
     switch (key) {
         case GuiKey::Space:
-            return 0x20;
+            return vk::space;
         case GuiKey::Comma:
-            return 0xBC;
+            return vk::oem_comma;
         case GuiKey::Backslash:
-            return 0xDC;
+            return vk::oem_5;
         case GuiKey::Slash:
-            return 0xBF;
+            return vk::oem_2;
         case GuiKey::OpenBracket:
-            return 0xDB;
+            return vk::oem_4;
         case GuiKey::CloseBracket:
-            return 0xDD;
+            return vk::oem_6;
         case GuiKey::Minus:
-            return 0xBD;
+            return vk::oem_minus;
         case GuiKey::Period:
-            return 0xBE;
+            return vk::oem_period;
         case GuiKey::Plus:
-            return 0xBB;
+            return vk::oem_plus;
         case GuiKey::Equals:
-            return 0xBB;
+            return vk::oem_plus;
         case GuiKey::Semicolon:
-            return 0xBA;
+            return vk::oem_1;
         default:
             break;
     }
     if (key >= GuiKey::Num0 && key <= GuiKey::Num9)
-        return static_cast<std::uint16_t>(0x30 + (static_cast<int>(key) - static_cast<int>(GuiKey::Num0)));
+        return static_cast<std::uint16_t>(vk::digit_0 +
+                                          (static_cast<int>(key) - static_cast<int>(GuiKey::Num0)));
     if (key >= GuiKey::A && key <= GuiKey::Z)
-        return static_cast<std::uint16_t>(0x41 + (static_cast<int>(key) - static_cast<int>(GuiKey::A)));
+        return static_cast<std::uint16_t>(vk::letter_a +
+                                          (static_cast<int>(key) - static_cast<int>(GuiKey::A)));
     return std::nullopt;
 }
 
@@ -175,9 +173,9 @@ private:
         }
     }
 
-    void keyboard(const ev::Copy&) { press_and_release(out_, kVkC); }
-    void keyboard(const ev::Cut&) { press_and_release(out_, kVkX); }
-    void keyboard(const ev::Paste&) { press_and_release(out_, kVkV); }
+    void keyboard(const ev::Copy&) { press_and_release(out_, vk::letter('C')); }
+    void keyboard(const ev::Cut&) { press_and_release(out_, vk::letter('X')); }
+    void keyboard(const ev::Paste&) { press_and_release(out_, vk::letter('V')); }
     void keyboard(const ev::Text& e) { out_.push_back(TechMsg{TechMsg::Text{e.text}}); }
     void keyboard(const ev::Key& e) {
         if (const std::optional<std::uint16_t> vk = key_vk(e.key, e.modifiers))

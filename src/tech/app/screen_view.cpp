@@ -11,7 +11,7 @@
 #include "tech/app/view_geometry.hpp"
 #include "tech/app/widgets.hpp"
 #include "tech/client_queue.hpp"
-#include "tech/file_send.hpp"
+#include "tech/tech_file_send.hpp"
 
 namespace tarvo::tech {
 namespace {
@@ -48,7 +48,8 @@ bool upload_frame(TechApp& app, platform::GuiContext& context, std::uint64_t con
         const bool rows_known = app.texture && connection_id == app.shown_client && app.shown_version != 0 &&
                                 entry.changed_since == app.shown_version && entry.changed_until == entry.frame_version;
         if (!app.texture) {
-            app.texture = context.create_texture(kTextureName, entry.frame_width, entry.frame_height, rgba);
+            app.texture = platform::GuiTexture(
+                context, context.create_texture(kTextureName, entry.frame_width, entry.frame_height, rgba));
         } else if (!rows_known) {
             context.update_texture(*app.texture, entry.frame_width, entry.frame_height, rgba);
         } else if (entry.changed_bottom > entry.changed_top) {

@@ -133,7 +133,6 @@ void TechApp::update(platform::GuiContext& context) {
     }
 
     if (texture) {
-        context.free_texture(*texture);
         texture.reset();
         shown_client = 0;
         shown_version = 0;

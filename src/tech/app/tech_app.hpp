@@ -24,7 +24,7 @@ namespace tarvo::tech {
 inline constexpr Rgba kInitialPenColor{235, 40, 40, 255};
 
 struct TechApp final : platform::GuiApp {
-    std::optional<ImTextureID> texture;  // the remote screen, texture "tela"
+    platform::GuiTexture texture;  // the remote screen, texture "tela"
     std::string tech_name;
     ShapeList shapes;
     std::string stats_text;

@@ -11,7 +11,7 @@
 #include "platform/gui_text.hpp"
 #include "tech/app/widgets.hpp"
 #include "tech/client_queue.hpp"
-#include "tech/file_send.hpp"
+#include "tech/tech_file_send.hpp"
 
 namespace tarvo::tech {
 namespace {

@@ -1,4 +1,4 @@
-#include "client/input/input_injection.hpp"
+#include "client/input/desktop_input.hpp"
 
 #include "client/input/input_injector.hpp"
 

@@ -14,7 +14,7 @@
 
 namespace tarvo::client {
 
-inline constexpr std::size_t file_chunk_size = 262'144;
+inline constexpr std::size_t kFileChunkSize = 262'144;
 
 // Where a file send puts its messages and its status texts.
 struct FileSendPorts {

@@ -1,4 +1,4 @@
-#include "tech/file_send.hpp"
+#include "tech/tech_file_send.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "client/file_sender.hpp"
+#include "client/file_send_ports.hpp"
 
 #include <fmt/format.h>
 
@@ -22,7 +22,7 @@ Result<std::monostate> send_file_via(const FileSendPorts& ports, const std::file
     ports.set_status(fmt::format("Enviando arquivo: {}", name));
     if (!ports.send(ClientMsg{ClientMsg::FileStart{id, name, *file->size()}})) return no_connection_error();
 
-    std::vector<std::uint8_t> buffer(file_chunk_size);
+    std::vector<std::uint8_t> buffer(kFileChunkSize);
     for (;;) {
         Result<std::size_t> read = file->read_some(buffer);
         if (!read) return read.error();
