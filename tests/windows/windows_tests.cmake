@@ -170,7 +170,8 @@ function(tarvo_add_windows_gui_test name program filter)
     add_test(NAME ${name}
         COMMAND bash ${TARVO_GUI_RUNNER} ${TARVO_GUI_ARTEFACTS}/${name} ${ARGN} --
                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${program}> --gtest_filter=${filter})
-    set_tests_properties(${name} PROPERTIES LABELS windows TIMEOUT 180)
+    # SendInput goes through the one wineserver whatever the X display: input takes turns.
+    set_tests_properties(${name} PROPERTIES LABELS windows TIMEOUT 180 RESOURCE_LOCK tarvo_wine_display)
 endfunction()
 tarvo_add_windows_gui_test(ClientWindowWin.LayoutAt96Dpi client_window_win_test
                            ClientWindowWinTest.LayoutAndTextsFollowTheSystemDpi)
