@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/input/desktop_input.hpp"
+#include "platform/linux/x_connect.hpp"
 #include "support/wait.hpp"
 #include "support/x_test_window.hpp"
 #include "support/xvfb.hpp"
@@ -37,7 +38,7 @@ protected:
         window_ = new test::XTestWindow(xvfb_->display(), {100, 100, 800, 600});
         ASSERT_TRUE(window_->ok());
         window_->focus();
-        probe_ = XOpenDisplay(xvfb_->display().c_str());
+        probe_ = platform::x11::open_display(xvfb_->display().c_str());
         ASSERT_NE(probe_, nullptr);
     }
     static void TearDownTestSuite() {

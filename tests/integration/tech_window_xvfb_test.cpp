@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "codec.hpp"
+#include "platform/linux/x_connect.hpp"
 #include "support/headless_gui.hpp"
 #include "support/test_folders.hpp"
 #include "support/wait.hpp"
@@ -62,7 +63,7 @@ std::vector<std::uint8_t> quadrant_image(std::uint32_t w, std::uint32_t h) {
 
 // Drops `file` on the window at root position (x, y) the way a file manager does (XDND version 5).
 bool drop_file(const std::string& display, unsigned long target, int x, int y, const fs::path& file) {
-    Display* dpy = XOpenDisplay(display.c_str());
+    Display* dpy = platform::x11::open_display(display.c_str());
     if (!dpy) return false;
     const Window root = DefaultRootWindow(dpy);
     const Window source = XCreateSimpleWindow(dpy, root, 0, 0, 1, 1, 0, 0, 0);

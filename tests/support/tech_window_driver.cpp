@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "support/wait.hpp"
+
 namespace tarvo::test {
 namespace {
 
@@ -10,6 +12,7 @@ namespace {
 constexpr Rgb kButton{35, 69, 109};
 constexpr Rgb kSelected{31, 57, 88};
 constexpr Rgb kCheckBox{29, 47, 73};
+constexpr Rgb kCheckMark{66, 150, 250};
 constexpr int kTolerance = 10;
 constexpr int kLeftPanelWidth = 270;
 constexpr int kToolbarHeight = 60;  // the top panel is at most this tall
@@ -76,8 +79,13 @@ bool TechWindowDriver::toggle_keep_drawings() {
     auto boxes = colour_blobs(image, {kLeftPanelWidth, 0, image.width - kLeftPanelWidth, kToolbarHeight}, kCheckBox, 5,
                               12, 12);
     // The toolbar's only check box is square.
-    for (const auto& b : boxes)
-        if (std::abs(b.width - b.height) <= 2) return click(b.x + b.width / 2, b.y + b.height / 2);
+    for (const auto& b : boxes) {
+        if (std::abs(b.width - b.height) > 2) continue;
+        const bool was_checked = count_colour(image, b, kCheckMark, 40) > 4;
+        return click_until(b.x + b.width / 2, b.y + b.height / 2, [&, b = b](const RgbImage& now) {
+            return (count_colour(now, b, kCheckMark, 40) > 4) != was_checked;
+        });
+    }
     return false;
 }
 
@@ -92,7 +100,12 @@ bool TechWindowDriver::choose_tool(int index) {
         const auto& s = selected.front();
         int step = index > tool_ ? 1 : -1;
         int x = step > 0 ? s.x + s.width + 14 : s.x - 14;
-        if (!click(x, s.y + s.height / 2)) return false;
+        // The pointer now covers the new choice, so the old one showing unselected means it was taken.
+        if (!click_until(x, s.y + s.height / 2, [&, s = s](const RgbImage& now) {
+                auto still = colour_blobs(now, s, kSelected, kTolerance, 20, 10);
+                return still.empty();
+            }))
+            return false;
         tool_ += step;
     }
     return true;
@@ -109,6 +122,11 @@ std::optional<std::array<int, 2>> TechWindowDriver::locate(const RgbImage& part,
 bool TechWindowDriver::click(int x, int y, int button) {
     parked_ = false;
     return click_at(display_, window_.rect.x + x, window_.rect.y + y, button);
+}
+
+bool TechWindowDriver::click_until(int x, int y, const std::function<bool(const RgbImage&)>& taken) {
+    if (!click(x, y)) return false;
+    return wait_until([&] { return taken(grab_screen(display_, window_.rect)); }, std::chrono::seconds(10), std::chrono::milliseconds(100));
 }
 
 bool TechWindowDriver::move_pointer(int x, int y) {

@@ -3,6 +3,7 @@
 // Driving the technician window as a person would: it has no accessible widgets, so its buttons
 // are found by their colour in a screenshot and clicked with the pointer.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ public:
     bool focus();
 
 private:
+    // Clicks and keeps the pointer there until `taken` holds for the window as it now shows
+    // (bounded): the toolkit reads the pointer once a frame, so a pointer moved away before the
+    // next frame would turn the release into a click elsewhere.
+    bool click_until(int x, int y, const std::function<bool(const RgbImage&)>& taken);
     std::string display_;
     XWindowInfo window_;
     int tool_ = 0;

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/linux/x_connect.hpp"
 #include "support/child_process.hpp"
 #include "support/wait.hpp"
 
@@ -22,7 +23,7 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
 DisplayPtr open_display(const std::string& name) {
     XSetErrorHandler(ignore_x_errors);
-    return DisplayPtr(XOpenDisplay(name.c_str()));
+    return DisplayPtr(platform::x11::open_display(name.c_str()));
 }
 
 std::string utf8_property(Display* d, Window w, const char* property) {

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include "platform/linux/x_connect.hpp"
 #include "support/wait.hpp"
 
 namespace tarvo::test {
@@ -54,7 +55,7 @@ void XTestWindow::clear_received() {
 }
 
 void XTestWindow::run(std::string display_name) {
-    Display* d = XOpenDisplay(display_name.c_str());
+    Display* d = platform::x11::open_display(display_name.c_str());
     if (!d) {
         ready_ = true;
         return;

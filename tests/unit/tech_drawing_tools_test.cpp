@@ -70,6 +70,22 @@ TEST_F(Drawing, PenStrokeSendsGrowingShapesAndOneFinished) {
     EXPECT_TRUE(shapes.shapes[0].done_at);
 }
 
+// A slow frame delivers the last moves with the release: the shape still ends where the pointer
+// was let go, whatever the tool.
+TEST_F(Drawing, ReleaseAfterUnseenMovesEndsTheShapeThere) {
+    for (Tool tool : {Tool::Pen, Tool::Highlighter, Tool::Arrow, Tool::Rectangle}) {
+        SCOPED_TRACE(static_cast<int>(tool));
+        drawing.reset();
+        start(tool, {0.1f, 0.1f});
+        const auto last = stop(tool, {0.6f, 0.3f});
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_TRUE(drawn(last[0]).done);
+        const auto& points = drawn(last[0]).points;
+        EXPECT_EQ(points.front(), (Point{0.1f, 0.1f}));
+        EXPECT_EQ(points.back(), (Point{0.6f, 0.3f}));
+    }
+}
+
 TEST_F(Drawing, StillDragSendsOnlyTheFinishedShapeWithTwoEqualPoints) {
     start(Tool::Pen, {0.4f, 0.4f});
     EXPECT_TRUE(drag(Tool::Pen, {0.4f, 0.4f}).empty());

@@ -9,6 +9,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/linux/x_connect.hpp"
+
 namespace tarvo::platform::gtk {
 namespace {
 
@@ -40,7 +42,11 @@ bool init_on_this_thread() {
     std::lock_guard lock(o.mutex);
     const auto me = std::this_thread::get_id();
     if (o.owner) return *o.owner == me && o.initialised;
-    o.initialised = gtk_init_check(nullptr, nullptr) != FALSE;
+    {
+        // GTK opens its display here, grabbing the server on the way: no other connection may start meanwhile.
+        const auto connecting = x11::hold_connect_lock();
+        o.initialised = gtk_init_check(nullptr, nullptr) != FALSE;
+    }
     if (o.initialised) {
         o.owner = me;
         o.claimed.notify_all();

@@ -1,7 +1,5 @@
 #include "platform/linux/x_connect.hpp"
 
-#include <mutex>
-
 namespace tarvo::platform::x11 {
 namespace {
 
@@ -17,9 +15,13 @@ xcb_connection_t* connect_xcb(int* screen) {
     return xcb_connect(nullptr, screen);
 }
 
-Display* open_display() {
+Display* open_display(const char* name) {
     std::lock_guard lock(connect_mutex());
-    return XOpenDisplay(nullptr);
+    return XOpenDisplay(name);
+}
+
+std::unique_lock<std::mutex> hold_connect_lock() {
+    return std::unique_lock(connect_mutex());
 }
 
 }  // namespace tarvo::platform::x11

@@ -64,7 +64,10 @@ std::vector<TechMsg> drawing_step(Tool tool, const DragReport& drag, DrawingStat
     if (drag.started && drag.pos)
         state.drawing = start_shape(tool, *drag.pos, state.pen_color, state.keep_drawings, random_u64());
 
-    if (drag.dragging && state.drawing && drag.pos && extend(*state.drawing, *drag.pos) && !drag.stopped) {
+    // A slow frame can hold the last moves and the release together: the release frame's
+    // position still belongs to the shape.
+    if ((drag.dragging || drag.stopped) && state.drawing && drag.pos && extend(*state.drawing, *drag.pos) &&
+        !drag.stopped) {
         upsert_shape(state.shapes, *state.drawing);
         out.push_back(TechMsg{TechMsg::Draw{*state.drawing}});
     }
