@@ -189,5 +189,5 @@ add_test(NAME WineE2E.LinuxClientWindowsTechnician
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/linux_client_windows_tech.sh ${TARVO_DEV_BUILD_DIR}
             ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tarvo> ${CMAKE_BINARY_DIR}/artifacts)
 # Wine's one desktop and clipboard: nothing else shows, types or copies meanwhile.
-set_tests_properties(WineE2E.LinuxClientWindowsTechnician PROPERTIES LABELS windows TIMEOUT 300
+set_tests_properties(WineE2E.LinuxClientWindowsTechnician PROPERTIES LABELS windows TIMEOUT 420
     SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)

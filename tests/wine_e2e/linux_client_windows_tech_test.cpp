@@ -1,14 +1,19 @@
 // A session between the real Linux client (on a virtual display of its own) and the real Windows
-// technician (tarvo.exe under Wine, on Wine's display): the card, the consent question, and the
-// client's screen in the technician's view. Run from the Windows build's tests, which give it the
+// technician (tarvo.exe under Wine, on Wine's display): the card, the consent question, the
+// client's screen in the technician's view, control, a drawing, files and clipboard text both
+// ways, and the end from either side. Run from the Windows build's tests, which give it the
 // executable ($TARVO_WINDOWS_EXE), the emulator ($TARVO_WINE) and Wine's display ($DISPLAY).
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "support/child_process.hpp"
 #include "support/client_window_driver.hpp"
@@ -24,6 +29,32 @@ namespace tarvo::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr Rgb kPenRed{235, 40, 40};
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::filesystem::path write_file(const std::filesystem::path& path, const std::string& content) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+bool wait_for_file(const std::filesystem::path& path, const std::string& content) {
+    return wait_until([&] { return std::filesystem::exists(path) && read_file(path) == content; }, 30s, 200ms);
+}
+
+// A path of this machine as Wine's programs see it (its Z: drive is the root).
+std::string wine_path(const std::filesystem::path& path) {
+    std::string out = "Z:";
+    for (char c : path.string()) out.push_back(c == '/' ? '\\' : c);
+    return out;
+}
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -75,7 +106,12 @@ protected:
                                      .log = artifacts_ / "client.log"});
         client_window_ = wait_for_window(client_display(), viewable(with_class("TarvoCliente")), 30s);
         ASSERT_TRUE(client_window_) << "no client window; see " << artifacts_ / "client.log";
+        // Without a window manager it sits at the origin: clear of the desktop window.
         move_window(client_display(), client_window_->id, 20, 20);
+        ASSERT_TRUE(wait_until([&] {
+            client_window_ = wait_for_window(client_display(), viewable(with_class("TarvoCliente")), 1s);
+            return client_window_ && client_window_->rect.x == 20 && client_window_->rect.y == 20;
+        }, 10s));
         ASSERT_TRUE(wait_until([&] { return tech_->card_buttons().size() == 1; }, 40s))
             << "the client's card never showed on the Windows technician";
         tech_->save(artifacts_ / "technician-card.png");
@@ -118,6 +154,33 @@ protected:
         tech_->save(artifacts_ / "technician-session.png");
     }
 
+    bool received(ReceivedInput::Kind kind, const std::function<bool(const ReceivedInput&)>& match,
+                  std::chrono::milliseconds timeout = 15s) {
+        return wait_until([&] {
+            for (const auto& input : desktop_->received())
+                if (input.kind == kind && match(input)) return true;
+            return false;
+        }, timeout);
+    }
+
+    bool overlay_shown() {
+        return find_window(client_display(), viewable(with_class("TarvoOverlay"))).has_value();
+    }
+
+    // Puts text on a display's clipboard; the owner lives as long as the returned process.
+    static ChildProcess own_clipboard(const std::string& display, const std::filesystem::path& text_file) {
+        return ChildProcess({.argv = {"xclip", "-quiet", "-selection", "clipboard", "-i", text_file.string()},
+                             .env = {{"DISPLAY", display}}, .unset_env = {}, .log = {}, .working_dir = {}});
+    }
+
+    // Where the Windows technician keeps received files: the prefix's Downloads, then "Tarvo".
+    static std::filesystem::path technician_received() {
+        const std::string prefix = environment("WINEPREFIX").empty() ? environment("HOME") + "/.wine"
+                                                                       : environment("WINEPREFIX");
+        const std::string user = environment("USER").empty() ? "root" : environment("USER");
+        return std::filesystem::path(prefix) / "drive_c" / "users" / user / "Downloads" / "Tarvo";
+    }
+
     std::array<int, 2> tech_position_of(int client_x, int client_y) const {
         return {image_origin_[0] + client_x, image_origin_[1] + client_y};
     }
@@ -152,6 +215,103 @@ TEST_F(LinuxClientWindowsTech, TheClientsScreenShowsOnTheWindowsTechnician) {
     const RgbImage view = shot.crop({origin[0], origin[1], client.width, client.height});
     view.save_png(artifacts_ / "technician-view.png");
     EXPECT_LT(mean_abs_difference(view, client), 6.0);
+}
+
+TEST_F(LinuxClientWindowsTech, AClickAndTypedTextReachTheClientsDesktop) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    const int x = kDesktopWindow.x + 100, y = kDesktopWindow.y + 150;
+    desktop_->clear_received();
+    auto [tx, ty] = tech_position_of(x, y);
+    ASSERT_TRUE(tech_->click(tx, ty));
+    EXPECT_TRUE(received(ReceivedInput::Kind::ButtonDown, [&](const ReceivedInput& i) {
+        return i.detail == 1 && std::abs(i.root_x - x) <= 1 && std::abs(i.root_y - y) <= 1;
+    })) << "the click did not land on the client's pixel";
+    EXPECT_TRUE(received(ReceivedInput::Kind::ButtonUp, [](const ReceivedInput& i) { return i.detail == 1; }));
+
+    desktop_->focus();
+    ASSERT_TRUE(tech_->focus());
+    ASSERT_TRUE(tech_->move_pointer(tx, ty));
+    ASSERT_TRUE(type_text(wine_display_, "aZ"));
+    ASSERT_TRUE(press_keys(wine_display_, {"Return"}));
+    for (std::string keysym : {"a", "Z", "Return"}) {
+        EXPECT_TRUE(received(ReceivedInput::Kind::KeyDown, [&](const ReceivedInput& i) { return i.keysym == keysym; }))
+            << keysym << " did not arrive";
+    }
+}
+
+TEST_F(LinuxClientWindowsTech, APenStrokeShowsOnTheClientsOverlay) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    // Below the desktop window the desktop is plain, so every red pixel there is the stroke.
+    const PixelRect strip{kDesktopWindow.x, 520, 340, 30};
+    auto red_in_strip = [&] { return count_colour(grab_screen(client_display(), strip), {0, 0, strip.width, strip.height}, kPenRed, 40); };
+    ASSERT_EQ(red_in_strip(), 0);
+    ASSERT_TRUE(tech_->choose_tool(1)) << "could not pick the pen";
+    auto a = tech_position_of(strip.x + 20, strip.y + 15), b = tech_position_of(strip.x + 300, strip.y + 15);
+    ASSERT_TRUE(tech_->drag(a[0], a[1], b[0], b[1]));
+    EXPECT_TRUE(wait_until([&] { return red_in_strip() > 500; }, 10s, 100ms)) << "the stroke never showed on the client";
+    grab_screen(client_display()).save_png(artifacts_ / "client-stroke.png");
+}
+
+TEST_F(LinuxClientWindowsTech, FilesTravelBothWays) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    // Larger than one chunk, so that it arrives in pieces.
+    std::string big(700'000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 131) % 251);
+    const std::string name = "relatório " + std::to_string(port_) + ".bin";
+    const auto arrived = technician_received() / name;
+    std::error_code ignored;
+    std::filesystem::remove(arrived, ignored);
+    auto report = write_file(client_home_.root() / "docs" / name, big);
+    ASSERT_TRUE(click_client_send_file(client_display(), *client_window_));
+    ASSERT_TRUE(choose_file_in_dialog(client_display(), "Escolha o arquivo para enviar ao técnico", report))
+        << "no file chooser on the client";
+    EXPECT_TRUE(wait_for_file(arrived, big)) << "the client's file did not arrive in " << technician_received();
+    std::filesystem::remove(arrived, ignored);
+
+    // The technician's file through Wine's own file chooser: its name typed, then Return.
+    auto note = write_file(artifacts_ / "envios" / "instruções.txt", "reinicie o roteador\n");
+    ASSERT_TRUE(tech_->click_toolbar_button(TechWindowDriver::ToolbarButton::SendFile));
+    auto chooser = wait_for_window(wine_display_, viewable(with_name("Arquivos para enviar ao cliente")), 30s);
+    ASSERT_TRUE(chooser) << "no file chooser on the technician";
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(focus_window(wine_display_, chooser->id));
+    ASSERT_TRUE(type_text(wine_display_, wine_path(note)));
+    ASSERT_TRUE(press_keys(wine_display_, {"Return"}));
+    EXPECT_TRUE(wait_for_file(client_home_.desktop() / "Tarvo Recebidos" / "instruções.txt", "reinicie o roteador\n"))
+        << "the technician's file did not arrive";
+}
+
+TEST_F(LinuxClientWindowsTech, ClipboardTextTravelsBothWays) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    const std::string from_client = "copiado no cliente: ação nº 1";
+    auto client_owner = own_clipboard(client_display(), write_file(artifacts_ / "clip-client.txt", from_client));
+    EXPECT_TRUE(wait_until([&] { return read_clipboard(wine_display_) == from_client; }, 20s, 250ms))
+        << "the client's clipboard text never reached the Windows technician";
+    const std::string from_tech = "copiado no técnico ✓";
+    auto tech_owner = own_clipboard(wine_display_, write_file(artifacts_ / "clip-tech.txt", from_tech));
+    EXPECT_TRUE(wait_until([&] { return read_clipboard(client_display()) == from_tech; }, 20s, 250ms))
+        << "the Windows technician's clipboard text never reached the client";
+}
+
+TEST_F(LinuxClientWindowsTech, TheSessionEndsFromEitherSide) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    EXPECT_TRUE(wait_until([&] { return overlay_shown(); }, 20s)) << "no overlay during the session";
+    // The technician ends it with the card's button.
+    ASSERT_TRUE(tech_->click_card_button(0));
+    EXPECT_TRUE(wait_until([&] { return tech_->toolbar_buttons().empty(); }, 20s, 250ms))
+        << "the Windows technician still shows a session";
+    EXPECT_TRUE(wait_until([&] { return !overlay_shown(); }, 20s)) << "the overlay stayed after the session";
+
+    // A new one, accepted without a question within the day; then the client ends it.
+    ASSERT_TRUE(tech_->click_card_button(0));
+    ASSERT_TRUE(wait_until([&] { return !tech_->toolbar_buttons().empty(); }, 30s, 250ms))
+        << "the second request was not accepted";
+    ASSERT_TRUE(wait_until([&] { return overlay_shown(); }, 20s));
+    ASSERT_TRUE(click_client_end_session(client_display(), *client_window_));
+    EXPECT_TRUE(wait_until([&] { return tech_->toolbar_buttons().empty(); }, 20s, 250ms))
+        << "the Windows technician did not see the client end the session";
+    EXPECT_TRUE(wait_until([&] { return !overlay_shown(); }, 20s));
+    EXPECT_EQ(tech_->card_buttons().size(), 1u) << "the client's card is gone";
 }
 
 }  // namespace
