@@ -181,3 +181,14 @@ set_tests_properties(ClientWindowWin.LayoutAt144Dpi PROPERTIES RUN_SERIAL TRUE)
 tarvo_add_windows_gui_test(ClientWindowWin.ButtonsAndWake client_window_win_test
                            ClientWindowWinTest.ButtonsFollowTheSessionAndSendTheirCommands:ClientWindowHostWin.*)
 tarvo_add_windows_gui_test(OverlayWin.DrawingShowsAndClicksPass overlay_win_test OverlayWin.* --compositor)
+
+# ---- The Linux client against this technician under Wine -----------------------------------
+# The test program and the client are the Linux dev build's (scripts/test builds it first); the
+# technician is this build's tarvo.exe on Wine's display. Skipped when the dev build is missing.
+set(TARVO_DEV_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/dev CACHE PATH "The Linux dev build for the cross-system tests")
+add_test(NAME WineE2E.LinuxClientWindowsTechnician
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/linux_client_windows_tech.sh ${TARVO_DEV_BUILD_DIR}
+            ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tarvo> ${CMAKE_BINARY_DIR}/artifacts)
+# Wine's one desktop and clipboard: nothing else shows, types or copies meanwhile.
+set_tests_properties(WineE2E.LinuxClientWindowsTechnician PROPERTIES LABELS windows TIMEOUT 420
+    SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
