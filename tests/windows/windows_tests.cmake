@@ -180,3 +180,17 @@ set_tests_properties(ClientWindowWin.LayoutAt144Dpi PROPERTIES RUN_SERIAL TRUE)
 tarvo_add_windows_gui_test(ClientWindowWin.ButtonsAndWake client_window_win_test
                            ClientWindowWinTest.ButtonsFollowTheSessionAndSendTheirCommands:ClientWindowHostWin.*)
 tarvo_add_windows_gui_test(OverlayWin.DrawingShowsAndClicksPass overlay_win_test OverlayWin.* --compositor)
+
+# ---- The Windows client's session with the Linux technician ------------------------------------
+# tarvo.exe under Wine on the Wine display, the Linux technician (the dev preset's build) on an
+# Xvfb of its own; the Linux side is tests/windows/windows_client_session.cpp. Screenshots go to
+# build/windows/artifacts/.
+set(TARVO_LINUX_BUILD ${CMAKE_SOURCE_DIR}/build/dev CACHE PATH "The Linux build whose technician the session uses")
+foreach(session_case CardConsentAndTheWineDesktopOnTheTechnician)
+    add_test(NAME WindowsClientSession.${session_case}
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/windows_client_session.sh ${TARVO_LINUX_BUILD}
+                ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tarvo> ${CMAKE_BINARY_DIR}/artifacts
+                --gtest_filter=WindowsClientSession.${session_case})
+    set_tests_properties(WindowsClientSession.${session_case} PROPERTIES LABELS windows TIMEOUT 240
+        SKIP_RETURN_CODE 77 RESOURCE_LOCK "tarvo_wine_display;tarvo_wine_clipboard")
+endforeach()

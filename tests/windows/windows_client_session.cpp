@@ -1,0 +1,158 @@
+// A session between the Windows client (tarvo.exe under Wine, on the Wine display) and the Linux
+// technician (on a virtual display of its own), driven as a person would from both screens.
+// A Linux program: the Windows build's ctest runs it with
+//   TARVO_BINARY (the Linux tarvo), TARVO_WINDOWS_EXE (tarvo.exe), TARVO_WINE (the emulator),
+//   DISPLAY (the Wine display), WINEPREFIX (the prefix tarvo.exe runs in).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "support/tarvo_roles.hpp"
+#include "support/tech_window_driver.hpp"
+#include "support/test_folders.hpp"
+#include "support/wait.hpp"
+#include "support/x_probe.hpp"
+#include "support/xvfb.hpp"
+
+namespace tarvo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string env_or_empty(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The client window and its consent question both carry the title "Tarvo" under Wine.
+WindowMatch tarvo_titled() { return viewable(with_name("Tarvo")); }
+
+class WindowsClientSession : public ::testing::Test {
+protected:
+    // Read before the technician's Xvfb points DISPLAY at itself.
+    WindowsClientSession()
+        : wine_display_(env_or_empty("DISPLAY")),
+          wine_(env_or_empty("TARVO_WINE")),
+          exe_(env_or_empty("TARVO_WINDOWS_EXE")),
+          prefix_(env_or_empty("WINEPREFIX")),
+          artifacts_(artifacts_dir(current_test_name())) {}
+
+    void SetUp() override {
+        ASSERT_FALSE(wine_display_.empty()) << "DISPLAY (the Wine display) is not set";
+        ASSERT_FALSE(wine_.empty() || exe_.empty() || prefix_.empty())
+            << "TARVO_WINE, TARVO_WINDOWS_EXE and WINEPREFIX must be set";
+        forget_consent();
+        tech_xvfb_ = std::make_unique<Xvfb>(XvfbOptions{.width = 1700, .height = 1080, .depth = 24, .fbdir = {}});
+        ASSERT_TRUE(tech_xvfb_->ok()) << "Xvfb did not start";
+        set_desktop_background(tech_xvfb_->display(), {0x20, 0x20, 0x20});
+        port_ = free_tcp_port();
+        technician_ = start_technician_role({.display = tech_xvfb_->display(),
+                                             .port = port_,
+                                             .name = "Ana Suporte",
+                                             .home = &tech_home_,
+                                             .log = artifacts_ / "technician.log"});
+        auto technician_window = viewable(with_name("Tarvo - Técnico"));
+        auto tech_window = wait_for_window(tech_xvfb_->display(), technician_window, 30s);
+        ASSERT_TRUE(tech_window) << "no technician window; see " << artifacts_ / "technician.log";
+        // Room for the whole Wine display at scale 1, so that its pixels compare one to one.
+        ASSERT_TRUE(xdotool(tech_xvfb_->display(), {"windowsize", std::to_string(tech_window->id), "1700", "1080"}));
+        ASSERT_TRUE(wait_until([&] {
+            tech_window = find_window(tech_xvfb_->display(), technician_window);
+            return tech_window && tech_window->rect.width == 1700 && tech_window->rect.height == 1080;
+        }, 10s)) << "the technician window kept its size";
+        tech_.emplace(tech_xvfb_->display(), *tech_window);
+
+        ProcessSpec spec{.argv = {wine_, exe_, "--servidor", local_server_url(port_)},
+                         .env = {{"DISPLAY", wine_display_}, {"WINEPREFIX", prefix_}},
+                         .unset_env = {"TARVO_SERVIDOR"},
+                         .log = artifacts_ / "client.log"};
+        client_ = ChildProcess(spec);
+        client_window_ = wait_for_window(wine_display_, tarvo_titled(), 90s);
+        ASSERT_TRUE(client_window_) << "no client window on the Wine display; see " << artifacts_ / "client.log";
+        ASSERT_TRUE(wait_until([&] { return tech_->card_buttons().size() == 1; }, 60s))
+            << "the Windows client's card never showed on the technician";
+        tech_->save(artifacts_ / "card.png");
+    }
+
+    void TearDown() override {
+        if (tech_) tech_->save(artifacts_ / "technician-final.png");
+        grab_screen(wine_display_).save_png(artifacts_ / "wine-display-final.png");
+        client_.stop();
+        if (technician_) technician_->process.stop();
+        for (const auto& report : sanitizer_reports(artifacts_ / "technician.log")) ADD_FAILURE() << report;
+        forget_consent();
+    }
+
+    // The prefix outlives the test: an earlier run's consent would spare the question.
+    void forget_consent() const {
+        std::error_code ignored;
+        for (const auto& user : std::filesystem::directory_iterator(prefix_ / "drive_c" / "users", ignored))
+            for (const char* local : {"AppData/Local", "Local Settings/Application Data"})
+                std::filesystem::remove(user.path() / local / "Tarvo" / "consentimento.txt", ignored);
+    }
+
+    std::optional<XWindowInfo> consent_question(std::chrono::milliseconds timeout) {
+        auto question = [this, inner = tarvo_titled()](const XWindowInfo& w) {
+            return inner(w) && w.id != client_window_->id;
+        };
+        return wait_for_window(wine_display_, question, timeout);
+    }
+
+    // "Conectar", then Return on the question (its default button is Yes).
+    void start_session() {
+        ASSERT_TRUE(tech_->click_card_button(0));
+        auto question = consent_question(30s);
+        ASSERT_TRUE(question) << "no consent question on the Wine display";
+        grab_screen(wine_display_).save_png(artifacts_ / "consent-question.png");
+        ASSERT_TRUE(wait_until([&] {
+            focus_window(wine_display_, question->id);
+            press_keys(wine_display_, {"Return"});
+            return !consent_question(2s);
+        }, 20s)) << "the question stayed open";
+        ASSERT_TRUE(wait_until([&] { return !tech_->toolbar_buttons().empty(); }, 30s, 250ms))
+            << "the technician shows no session";
+    }
+
+    // Waits until the client window, as the Wine display shows it, is seen in the technician's
+    // view; records where the Wine display's origin lands in the technician window.
+    bool wait_for_remote_image(std::chrono::milliseconds timeout) {
+        return wait_until([&] {
+            auto window = wait_for_window(wine_display_, tarvo_titled(), 1s);
+            if (!window) return false;
+            PixelRect part{window->rect.x, window->rect.y, std::min(window->rect.width, 200),
+                           std::min(window->rect.height, 120)};
+            auto needle = grab_screen(wine_display_, part);
+            if (needle.empty()) return false;
+            auto origin = tech_->locate(needle, {part.x, part.y});
+            if (origin) image_origin_ = *origin;
+            return origin.has_value();
+        }, timeout, 500ms);
+    }
+
+    std::string wine_display_;
+    std::string wine_;
+    std::string exe_;
+    std::filesystem::path prefix_;
+    std::filesystem::path artifacts_;
+    std::unique_ptr<Xvfb> tech_xvfb_;
+    TestHome tech_home_{"technician"};
+    std::uint16_t port_ = 0;
+    std::optional<RoleProcess> technician_;
+    std::optional<TechWindowDriver> tech_;
+    ChildProcess client_;
+    std::optional<XWindowInfo> client_window_;
+    std::array<int, 2> image_origin_{0, 0};
+};
+
+TEST_F(WindowsClientSession, CardConsentAndTheWineDesktopOnTheTechnician) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    EXPECT_TRUE(wait_for_remote_image(60s)) << "the Wine desktop never showed on the technician";
+    tech_->save(artifacts_ / "stream.png");
+}
+
+}  // namespace
+}  // namespace tarvo::test
