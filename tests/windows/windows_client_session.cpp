@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,7 @@ protected:
     void TearDown() override {
         if (tech_) tech_->save(artifacts_ / "technician-final.png");
         grab_screen(wine_display_).save_png(artifacts_ / "wine-display-final.png");
+        probe_.stop();
         client_.stop();
         if (technician_) technician_->process.stop();
         for (const auto& report : sanitizer_reports(artifacts_ / "technician.log")) ADD_FAILURE() << report;
@@ -133,6 +135,30 @@ protected:
         }, timeout, 500ms);
     }
 
+    // The coloured window of the test's own on the Wine desktop (left half red, right half blue,
+    // a green band on top); it reports the clicks and characters it receives.
+    static constexpr PixelRect kProbe{700, 300, 400, 300};
+    void start_probe() {
+        ProcessSpec spec{.argv = {wine_, env_or_empty("TARVO_INPUT_PROBE"), std::to_string(kProbe.x),
+                                  std::to_string(kProbe.y), std::to_string(kProbe.width),
+                                  std::to_string(kProbe.height)},
+                         .env = {{"DISPLAY", wine_display_}, {"WINEPREFIX", prefix_}},
+                         .log = artifacts_ / "probe.log"};
+        probe_ = ChildProcess(spec);
+        ASSERT_TRUE(probe_reported("ready", 60s)) << "the probe window did not start; see " << artifacts_ / "probe.log";
+    }
+    bool probe_reported(const std::string& line, std::chrono::milliseconds timeout) {
+        return wait_until([&] {
+            std::ifstream in(artifacts_ / "probe.log");
+            for (std::string got; std::getline(in, got);) {
+                if (!got.empty() && got.back() == '\r') got.pop_back();  // a Windows program's text output
+                if (got == line) return true;
+            }
+            return false;
+        }, timeout, 100ms);
+    }
+    std::array<int, 2> tech_position_of(int x, int y) const { return {image_origin_[0] + x, image_origin_[1] + y}; }
+
     std::string wine_display_;
     std::string wine_;
     std::string exe_;
@@ -144,6 +170,7 @@ protected:
     std::optional<RoleProcess> technician_;
     std::optional<TechWindowDriver> tech_;
     ChildProcess client_;
+    ChildProcess probe_;
     std::optional<XWindowInfo> client_window_;
     std::array<int, 2> image_origin_{0, 0};
 };
@@ -152,6 +179,45 @@ TEST_F(WindowsClientSession, CardConsentAndTheWineDesktopOnTheTechnician) {
     ASSERT_NO_FATAL_FAILURE(start_session());
     EXPECT_TRUE(wait_for_remote_image(60s)) << "the Wine desktop never showed on the technician";
     tech_->save(artifacts_ / "stream.png");
+}
+
+}  // namespace
+}  // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+TEST_F(WindowsClientSession, ClickAndTextReachAWineWindow) {
+    ASSERT_NO_FATAL_FAILURE(start_probe());
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    ASSERT_TRUE(wait_for_remote_image(60s)) << "the Wine desktop never showed on the technician";
+    // The probe's own colours, where the Wine desktop has them, in the technician's view.
+    auto view = tech_->grab();
+    for (auto [x, y, colour] : {std::tuple{kProbe.x + 100, kProbe.y + 200, Rgb{0xd0, 0x20, 0x10}},
+                                std::tuple{kProbe.x + 300, kProbe.y + 200, Rgb{0x10, 0x30, 0xc0}},
+                                std::tuple{kProbe.x + 200, kProbe.y + 30, Rgb{0x20, 0xb0, 0x40}}}) {
+        auto [tx, ty] = tech_position_of(x, y);
+        EXPECT_GT(count_colour(view, {tx - 5, ty - 5, 10, 10}, colour, 24), 80)
+            << "the probe's colour at " << x << "," << y << " is not in the technician's view";
+    }
+    tech_->save(artifacts_ / "probe-on-technician.png");
+
+    auto [cx, cy] = tech_position_of(kProbe.x + 50, kProbe.y + 150);
+    ASSERT_TRUE(tech_->click(cx, cy));
+    bool exact = false;
+    EXPECT_TRUE(wait_until([&] {
+        for (int dx : {-1, 0, 1})
+            for (int dy : {-1, 0, 1})
+                exact = exact || probe_reported("click 1 " + std::to_string(kProbe.x + 50 + dx) + " " +
+                                                    std::to_string(kProbe.y + 150 + dy), 0ms);
+        return exact;
+    }, 15s)) << "the click did not land on the probe window's pixel; see " << artifacts_ / "probe.log";
+
+    ASSERT_TRUE(tech_->focus());
+    ASSERT_TRUE(tech_->move_pointer(cx, cy));
+    ASSERT_TRUE(type_text(tech_xvfb_->display(), "aZ"));
+    EXPECT_TRUE(probe_reported("char 0061", 15s)) << "'a' did not arrive";
+    EXPECT_TRUE(probe_reported("char 005a", 15s)) << "'Z' did not arrive";
 }
 
 }  // namespace
