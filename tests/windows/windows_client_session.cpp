@@ -8,10 +8,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "support/client_window_driver.hpp"
 #include "support/tarvo_roles.hpp"
 #include "support/tech_window_driver.hpp"
 #include "support/test_folders.hpp"
@@ -87,6 +89,8 @@ protected:
         if (technician_) technician_->process.stop();
         for (const auto& report : sanitizer_reports(artifacts_ / "technician.log")) ADD_FAILURE() << report;
         forget_consent();
+        std::error_code ignored;
+        if (!received_.empty()) std::filesystem::remove(received_, ignored);
     }
 
     // The prefix outlives the test: an earlier run's consent would spare the question.
@@ -173,6 +177,7 @@ protected:
     ChildProcess probe_;
     std::optional<XWindowInfo> client_window_;
     std::array<int, 2> image_origin_{0, 0};
+    std::filesystem::path received_;  // a file the client received, removed with the test
 };
 
 TEST_F(WindowsClientSession, CardConsentAndTheWineDesktopOnTheTechnician) {
@@ -218,6 +223,145 @@ TEST_F(WindowsClientSession, ClickAndTextReachAWineWindow) {
     ASSERT_TRUE(type_text(tech_xvfb_->display(), "aZ"));
     EXPECT_TRUE(probe_reported("char 0061", 15s)) << "'a' did not arrive";
     EXPECT_TRUE(probe_reported("char 005a", 15s)) << "'Z' did not arrive";
+}
+
+}  // namespace
+}  // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+constexpr Rgb kPenRed{235, 40, 40};
+
+TEST_F(WindowsClientSession, APenStrokeShowsOnTheClientOverlay) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    ASSERT_TRUE(wait_for_remote_image(60s)) << "the Wine desktop never showed on the technician";
+    // Across the plain desktop, away from the client window.
+    constexpr int row = 600, from = 300, to = 700;
+    PixelRect band{from + 20, row - 3, to - from - 40, 6};
+    ASSERT_LT(count_colour(grab_screen(wine_display_, band), {0, 0, band.width, band.height}, kPenRed, 40), 10)
+        << "red on the Wine desktop before any drawing";
+    ASSERT_TRUE(tech_->choose_tool(1)) << "could not pick the pen";
+    auto a = tech_position_of(from, row), b = tech_position_of(to, row);
+    ASSERT_TRUE(tech_->drag(a[0], a[1], b[0], b[1]));
+    EXPECT_TRUE(wait_until([&] {
+        auto line = grab_screen(wine_display_, band);
+        return count_colour(line, {0, 0, band.width, band.height}, kPenRed, 40) > band.width * 2;
+    }, 20s, 250ms)) << "the stroke did not show on the Wine display";
+    grab_screen(wine_display_).save_png(artifacts_ / "stroke-on-wine-display.png");
+}
+
+TEST_F(WindowsClientSession, TheTechnicianEndsIt) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    ASSERT_TRUE(tech_->click_card_button(0));
+    EXPECT_TRUE(wait_until([&] { return tech_->toolbar_buttons().empty(); }, 20s, 250ms))
+        << "the technician still shows a session after ending it";
+    grab_screen(wine_display_).save_png(artifacts_ / "ended-by-technician.png");
+    EXPECT_TRUE(client_.running()) << "the client left when the session ended";
+}
+
+TEST_F(WindowsClientSession, TheClientEndsIt) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    auto window = wait_for_window(wine_display_, tarvo_titled(), 5s);
+    ASSERT_TRUE(window);
+    // "Encerrar sessão", the right-hand button at the foot of the window (96 DPI).
+    ASSERT_TRUE(click_at(wine_display_, window->rect.x + window->rect.width - 85,
+                         window->rect.y + window->rect.height - 47));
+    EXPECT_TRUE(wait_until([&] { return tech_->toolbar_buttons().empty(); }, 20s, 250ms))
+        << "the technician did not see the client end the session";
+    grab_screen(wine_display_).save_png(artifacts_ / "ended-by-client.png");
+    EXPECT_TRUE(client_.running()) << "the client left when the session ended";
+}
+
+}  // namespace
+}  // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+std::filesystem::path write_file(const std::filesystem::path& path, const std::string& content) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// Puts text on a display's clipboard (on the Wine display, Wine's clipboard follows it); the owner
+// lives as long as the returned process.
+ChildProcess own_clipboard(const std::string& display, const std::filesystem::path& text_file) {
+    return ChildProcess({.argv = {"xclip", "-quiet", "-selection", "clipboard", "-i", text_file.string()},
+                         .env = {{"DISPLAY", display}}});
+}
+
+TEST_F(WindowsClientSession, ClipboardTextTravelsBothWays) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    std::string from_client = "copiado no Windows: ação nº 1";
+    auto client_owner = own_clipboard(wine_display_, write_file(artifacts_ / "clip-client.txt", from_client));
+    EXPECT_TRUE(wait_until([&] { return read_clipboard(tech_xvfb_->display()) == from_client; }, 20s, 250ms))
+        << "the Windows clipboard text never reached the technician";
+    client_owner.stop();
+    std::string from_tech = "copiado no técnico: reinicie";
+    auto tech_owner = own_clipboard(tech_xvfb_->display(), write_file(artifacts_ / "clip-tech.txt", from_tech));
+    EXPECT_TRUE(wait_until([&] { return read_clipboard(wine_display_) == from_tech; }, 20s, 250ms))
+        << "the technician's clipboard text never reached the Windows clipboard";
+}
+
+TEST_F(WindowsClientSession, AFileFromTheTechnicianLandsOnTheWindowsDesktop) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    auto note = write_file(tech_home_.root() / "envios" / "instruções.txt", "reinicie o roteador\n");
+    ASSERT_TRUE(tech_->click_toolbar_button(TechWindowDriver::ToolbarButton::SendFile));
+    ASSERT_TRUE(choose_file_in_dialog(tech_xvfb_->display(), "Arquivos para enviar ao cliente", note))
+        << "no file chooser on the technician";
+    auto landed = [&] {
+        std::error_code ignored;
+        for (const auto& user : std::filesystem::directory_iterator(prefix_ / "drive_c" / "users", ignored)) {
+            auto file = user.path() / "Desktop" / "Tarvo Recebidos" / "instruções.txt";
+            if (std::filesystem::exists(file) && read_file(file) == "reinicie o roteador\n") {
+                received_ = file;
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(wait_until(landed, 30s, 200ms)) << "the file did not arrive in the Wine prefix's Desktop folder";
+    grab_screen(wine_display_).save_png(artifacts_ / "file-received.png");
+}
+
+}  // namespace
+}  // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+TEST_F(WindowsClientSession, AFileFromTheWindowsChooserReachesTheTechnician) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    // Larger than one chunk, so that it travels in pieces.
+    std::string big(700'000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 131) % 251);
+    auto report = write_file(tech_home_.root() / "docs-cliente" / "relatorio do cliente.bin", big);
+    auto window = wait_for_window(wine_display_, tarvo_titled(), 5s);
+    ASSERT_TRUE(window);
+    // "Enviar arquivo ao técnico", the left-hand button at the foot of the window (96 DPI).
+    ASSERT_TRUE(click_at(wine_display_, window->rect.x + 120, window->rect.y + window->rect.height - 47));
+    auto chooser = wait_for_window(wine_display_, viewable(with_name("Escolha o arquivo para enviar ao técnico")), 30s);
+    ASSERT_TRUE(chooser) << "no file chooser on the Wine display";
+    grab_screen(wine_display_).save_png(artifacts_ / "windows-file-chooser.png");
+    // Wine shows the Unix root as Z:.
+    std::string windows_path = "Z:" + report.string();
+    for (auto& c : windows_path)
+        if (c == '/') c = '\\';
+    focus_window(wine_display_, chooser->id);
+    ASSERT_TRUE(type_text(wine_display_, windows_path));
+    ASSERT_TRUE(press_keys(wine_display_, {"Return"}));
+    auto arrived = tech_home_.downloads() / "Tarvo" / "relatorio do cliente.bin";
+    EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(arrived) && read_file(arrived) == big; }, 30s, 200ms))
+        << "the client's file did not arrive in " << arrived.parent_path();
 }
 
 }  // namespace

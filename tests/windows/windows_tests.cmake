@@ -193,7 +193,10 @@ target_compile_definitions(session_input_probe PRIVATE UNICODE _UNICODE NOMINMAX
 target_include_directories(session_input_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows)
 target_link_libraries(session_input_probe PRIVATE gdi32 user32)
 set(TARVO_LINUX_BUILD ${CMAKE_SOURCE_DIR}/build/dev CACHE PATH "The Linux build whose technician the session uses")
-foreach(session_case CardConsentAndTheWineDesktopOnTheTechnician ClickAndTextReachAWineWindow)
+foreach(session_case CardConsentAndTheWineDesktopOnTheTechnician ClickAndTextReachAWineWindow
+        APenStrokeShowsOnTheClientOverlay TheTechnicianEndsIt
+        TheClientEndsIt ClipboardTextTravelsBothWays
+        AFileFromTheTechnicianLandsOnTheWindowsDesktop AFileFromTheWindowsChooserReachesTheTechnician)
     add_test(NAME WindowsClientSession.${session_case}
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/windows_client_session.sh ${TARVO_LINUX_BUILD}
                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tarvo>
