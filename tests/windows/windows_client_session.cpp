@@ -366,3 +366,26 @@ TEST_F(WindowsClientSession, AFileFromTheWindowsChooserReachesTheTechnician) {
 
 }  // namespace
 }  // namespace tarvo::test
+
+namespace tarvo::test {
+namespace {
+
+// Fails today: after the technician ends a session, the Windows client answers no further request
+// (the technician waits in "Aguardando o cliente aceitar..."); the Linux client accepts it without
+// a question within the day. Run with --gtest_also_run_disabled_tests once it is fixed, then
+// enable it in windows_tests.cmake.
+TEST_F(WindowsClientSession, DISABLED_ASecondRequestWithinTheDayIsAcceptedWithoutAQuestion) {
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    ASSERT_TRUE(tech_->click_card_button(0));
+    ASSERT_TRUE(wait_until([&] { return tech_->toolbar_buttons().empty(); }, 20s, 250ms));
+    ASSERT_TRUE(tech_->click_card_button(0));
+    bool asked = false;
+    EXPECT_TRUE(wait_until([&] {
+        asked = asked || consent_question(0ms).has_value();
+        return !tech_->toolbar_buttons().empty();
+    }, 30s, 250ms)) << "the second request within the day was not accepted";
+    EXPECT_FALSE(asked) << "the client asked again within 24 hours";
+}
+
+}  // namespace
+}  // namespace tarvo::test
