@@ -192,3 +192,28 @@ add_test(NAME WineE2E.LinuxClientWindowsTechnician
 # Wine's one desktop and clipboard: nothing else shows, types or copies meanwhile.
 set_tests_properties(WineE2E.LinuxClientWindowsTechnician PROPERTIES LABELS windows TIMEOUT 420
     SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+
+# ---- The Windows client's session with the Linux technician ------------------------------------
+# tarvo.exe under Wine on the Wine display, the Linux technician (the dev preset's build) on an
+# Xvfb of its own; the Linux side is tests/windows/windows_client_session.cpp. Screenshots go to
+# build/windows/artifacts/.
+# The window on the Wine desktop that the technician clicks and types into.
+add_executable(session_input_probe ${CMAKE_CURRENT_SOURCE_DIR}/windows/session_input_probe.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/windows/win32_test_window.cpp)
+target_compile_options(session_input_probe PRIVATE ${TARVO_WARNINGS})
+target_compile_definitions(session_input_probe PRIVATE UNICODE _UNICODE NOMINMAX)
+target_include_directories(session_input_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows)
+target_link_libraries(session_input_probe PRIVATE gdi32 user32)
+set(TARVO_LINUX_BUILD ${CMAKE_SOURCE_DIR}/build/dev CACHE PATH "The Linux build whose technician the session uses")
+foreach(session_case CardConsentAndTheWineDesktopOnTheTechnician ClickAndTextReachAWineWindow
+        APenStrokeShowsOnTheClientOverlay TheTechnicianEndsIt
+        TheClientEndsIt ClipboardTextTravelsBothWays
+        AFileFromTheTechnicianLandsOnTheWindowsDesktop AFileFromTheWindowsChooserReachesTheTechnician)
+    add_test(NAME WindowsClientSession.${session_case}
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/windows_client_session.sh ${TARVO_LINUX_BUILD}
+                ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tarvo>
+                $<TARGET_FILE:session_input_probe> ${CMAKE_BINARY_DIR}/artifacts
+                --gtest_filter=WindowsClientSession.${session_case})
+    set_tests_properties(WindowsClientSession.${session_case} PROPERTIES LABELS windows TIMEOUT 240
+        SKIP_RETURN_CODE 77 RESOURCE_LOCK "tarvo_wine_display;tarvo_wine_clipboard")
+endforeach()
