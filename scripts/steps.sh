@@ -91,3 +91,15 @@ run_tests() {
     fi
     grep -E 'tests passed|Total Test time' "$log" | sed 's/^/  /'
 }
+
+# check_format: every C++ file of the repository laid out as .clang-format says (clang-format's dry
+# run), so that no change mixes layout with behaviour.
+check_format() {
+    local log=$logs/format.log
+    echo "Checking the layout of the C++ files..."
+    if ! git ls-files -z -- '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror >"$log" 2>&1; then
+        echo "Files that clang-format would change (run clang-format -i on them):" >&2
+        grep -o '^[^:]*\.[ch]pp' "$log" | sort -u | sed 's/^/  /' >&2
+        fail "The layout check" "$log" 0
+    fi
+}
