@@ -36,7 +36,8 @@ int write_picture(const char* file, std::uint32_t width, std::uint32_t height) {
     std::ofstream out(file, std::ios::binary);
     out << "P6\n" << width << " " << height << "\n255\n";
     for (std::size_t i = 0; i < picture.pixels().size(); i += 4) {
-        const char rgb[3] = {char(picture.pixels()[i + 2]), char(picture.pixels()[i + 1]), char(picture.pixels()[i])};
+        const char rgb[3] = {char(picture.pixels()[i + 2]), char(picture.pixels()[i + 1]),
+                             char(picture.pixels()[i])};
         out.write(rgb, 3);
     }
     return out ? EXIT_SUCCESS : EXIT_FAILURE;
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
         const double grabbed = ms_since(start);
         if (i > 0 && capturer->last_grab_repeated()) ++repeated;
         start = Clock::now();
-        auto tiles = client::encode_changed_tiles(compressors, *grab, previous, monitor.width, monitor.height, true);
+        auto tiles =
+            client::encode_changed_tiles(compressors, *grab, previous, monitor.width, monitor.height, true);
         const double encoded = ms_since(start);
         previous.assign(grab->begin(), grab->end());
         start = Clock::now();
@@ -86,9 +88,10 @@ int main(int argc, char** argv) {
         for (const auto& tile : tiles) full_bytes += tile.jpeg.size();
         (void)unchanged;
     }
-    std::printf("%ux%u, %d passes (medians): grab %.2f ms, full encode %.2f ms (%zu bytes), grab + full encode "
-                "%.2f ms, idle pass (grab + compare) %.2f ms; %d of the timed grabs repeated the previous picture\n",
-                monitor.width, monitor.height, passes, median(grab_ms), median(full_ms), full_bytes,
-                median(grab_ms) + median(full_ms), median(idle_ms), repeated);
+    std::printf(
+        "%ux%u, %d passes (medians): grab %.2f ms, full encode %.2f ms (%zu bytes), grab + full encode "
+        "%.2f ms, idle pass (grab + compare) %.2f ms; %d of the timed grabs repeated the previous picture\n",
+        monitor.width, monitor.height, passes, median(grab_ms), median(full_ms), full_bytes,
+        median(grab_ms) + median(full_ms), median(idle_ms), repeated);
     return EXIT_SUCCESS;
 }

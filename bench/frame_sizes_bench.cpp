@@ -5,7 +5,6 @@
 #include <tbb/info.h>
 #include <tbb/task_arena.h>
 
-
 #include "client/capture/tiles.hpp"
 #include "desktop_picture.hpp"
 #include "support/resident_memory.hpp"
@@ -46,8 +45,9 @@ BENCHMARK(BM_ApplyWholeFrame)
     ->UseRealTime();
 
 void BM_OverlappingLargeTiles(benchmark::State& state) {
-    const std::vector<Tile> tiles(static_cast<std::size_t>(state.range(0)),
-                                  Tile{0, 0, 1024, 1024, test::solid_jpeg(1024, 1024, Rgba{200, 30, 30, 255})});
+    const std::vector<Tile> tiles(
+        static_cast<std::size_t>(state.range(0)),
+        Tile{0, 0, 1024, 1024, test::solid_jpeg(1024, 1024, Rgba{200, 30, 30, 255})});
     test::reset_peak_resident();
     const long before = test::resident_kib();
     ClientEntry entry;

@@ -32,16 +32,16 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process_setup.hpp"
 #include "support/child_process.hpp"
 #include "support/client_window_driver.hpp"
 #include "support/live_session.hpp"
-#include "support/tech_window_driver.hpp"
 #include "support/tarvo_roles.hpp"
 #include "support/tech_core_host.hpp"
+#include "support/tech_window_driver.hpp"
 #include "support/test_folders.hpp"
 #include "support/wait.hpp"
 #include "support/xvfb.hpp"
-#include "platform/process_setup.hpp"
 
 namespace {
 
@@ -53,9 +53,13 @@ constexpr int kWidth = 1920, kHeight = 1080;
 constexpr int kMarkerSize = 64;
 constexpr int kMarkerX = kWidth - 2 * kMarkerSize, kMarkerY = 2 * kMarkerSize;
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
-long this_thread_id() { return static_cast<long>(syscall(SYS_gettid)); }
+long this_thread_id() {
+    return static_cast<long>(syscall(SYS_gettid));
+}
 
 // CPU seconds of one process, or of the threads of this process except `excluded`.
 double process_cpu_seconds(int pid) {
@@ -99,8 +103,8 @@ public:
         XSetWindowAttributes a{};
         a.override_redirect = True;
         a.background_pixel = BlackPixel(d_, DefaultScreen(d_));
-        w_ = XCreateWindow(d_, DefaultRootWindow(d_), kMarkerX, kMarkerY, kMarkerSize, kMarkerSize, 0, CopyFromParent,
-                           InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+        w_ = XCreateWindow(d_, DefaultRootWindow(d_), kMarkerX, kMarkerY, kMarkerSize, kMarkerSize, 0,
+                           CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
         gc_ = XCreateGC(d_, w_, 0, nullptr);
         XMapRaised(d_, w_);
         XSync(d_, False);
@@ -117,7 +121,8 @@ public:
     // Paints the marker and returns once the server has done it.
     void paint(bool white) {
         XRaiseWindow(d_, w_);
-        XSetForeground(d_, gc_, white ? WhitePixel(d_, DefaultScreen(d_)) : BlackPixel(d_, DefaultScreen(d_)));
+        XSetForeground(d_, gc_,
+                       white ? WhitePixel(d_, DefaultScreen(d_)) : BlackPixel(d_, DefaultScreen(d_)));
         XFillRectangle(d_, w_, gc_, 0, 0, kMarkerSize, kMarkerSize);
         XSync(d_, False);
     }
@@ -168,15 +173,16 @@ t::ChildProcess start_a30_terminal(const std::string& display, const std::filesy
     if (!std::filesystem::exists(listing))
         std::system(("ls -lR --color=always /usr > " + listing.string() + " 2>/dev/null").c_str());
     const auto ticker = std::filesystem::path(TARVO_BENCH_DIR) / "a30_ticker.py";
-    return t::ChildProcess({.argv = {"xterm", "-geometry", "239x71+0+0", "-fa", "monospace", "-fs", "9", "-bg",
-                                     "black", "-fg", "white", "-e", "python3", ticker.string(), listing.string(), "20",
-                                     "30"},
-                            .env = {{"DISPLAY", display}}});
+    return t::ChildProcess(
+        {.argv = {"xterm", "-geometry", "239x71+0+0", "-fa", "monospace", "-fs", "9", "-bg", "black", "-fg",
+                  "white", "-e", "python3", ticker.string(), listing.string(), "20", "30"},
+         .env = {{"DISPLAY", display}}});
 }
 
 // Both real roles, the technician's window showing the client's A30 desktop.
 int run_a30_window(double phase_seconds) {
-    t::LiveSession live({.tech_width = kWidth, .tech_height = kHeight, .client_width = kWidth, .client_height = kHeight});
+    t::LiveSession live(
+        {.tech_width = kWidth, .tech_height = kHeight, .client_width = kWidth, .client_height = kHeight});
     if (!live.displays_ok()) {
         fmt::print("stream_bench: Xvfb did not start; nothing measured\n");
         return 0;
@@ -210,9 +216,10 @@ int run_a30_window(double phase_seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(phase_seconds));
     const double duration = seconds(Clock::now() - start);
     const double tech_used = tech_cpu() - tech0, client = client_cpu() - client0;
-    fmt::print("A30 to the technician window ({:.0f} s)\n  client CPU      {:6.1f} % of one core\n"
-               "  technician CPU  {:6.1f} % of one core ({:.2f}x the client's)\n",
-               duration, 100 * client / duration, 100 * tech_used / duration, client > 0 ? tech_used / client : 0.0);
+    fmt::print(
+        "A30 to the technician window ({:.0f} s)\n  client CPU      {:6.1f} % of one core\n"
+        "  technician CPU  {:6.1f} % of one core ({:.2f}x the client's)\n",
+        duration, 100 * client / duration, 100 * tech_used / duration, client > 0 ? tech_used / client : 0.0);
     terminal.stop();
     return 0;
 }
@@ -224,7 +231,8 @@ int main(int argc, char** argv) {
         auto beside = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "tarvo";
         setenv("TARVO_BINARY", beside.c_str(), 1);
     }
-    if (argc > 1 && std::string(argv[1]) == "A30-window") return run_a30_window(argc > 2 ? std::atof(argv[2]) : 20.0);
+    if (argc > 1 && std::string(argv[1]) == "A30-window")
+        return run_a30_window(argc > 2 ? std::atof(argv[2]) : 20.0);
     if (a30) {
         --argc;
         ++argv;
@@ -250,15 +258,19 @@ int main(int argc, char** argv) {
     t::TestHome home("bench-client");
     auto url = t::local_server_url(server->port());
     std::filesystem::create_directories(home.local_app_data() / "Tarvo");
-    std::ofstream(home.local_app_data() / "Tarvo" / "consentimento.txt")
-        << url << "\n" << (std::time(nullptr) - 60) << "\n";
+    std::ofstream(home.local_app_data() / "Tarvo" / "consentimento.txt") << url << "\n"
+                                                                         << (std::time(nullptr) - 60) << "\n";
     auto log = t::artifacts_dir("stream_bench") / "client.log";
     std::filesystem::remove(log);
-    auto client = t::start_client_role(
-        {.display = xvfb.display(), .server_url = url, .computer_name = "BENCH", .user_name = "bench", .home = &home,
-         .log = log});
+    auto client = t::start_client_role({.display = xvfb.display(),
+                                        .server_url = url,
+                                        .computer_name = "BENCH",
+                                        .user_name = "bench",
+                                        .home = &home,
+                                        .log = log});
 
-    if (!server->wait_for_client(30s) || !server->start_session(30s) || !server->wait_for_frame_after(0, 30s)) {
+    if (!server->wait_for_client(30s) || !server->start_session(30s) ||
+        !server->wait_for_frame_after(0, 30s)) {
         fmt::print("stream_bench: no session with the client (see {}); nothing measured\n", log.string());
         return 0;
     }
@@ -280,8 +292,11 @@ int main(int argc, char** argv) {
             white = !white;
             marker.paint(white);
             auto changed = Clock::now();
-            auto grey = [white](std::array<std::uint8_t, 4> p) { return std::abs(int(p[1]) - (white ? 255 : 0)) < 40; };
-            auto arrived = server->wait_for_pixel(kMarkerX + kMarkerSize / 2, kMarkerY + kMarkerSize / 2, grey, 2s);
+            auto grey = [white](std::array<std::uint8_t, 4> p) {
+                return std::abs(int(p[1]) - (white ? 255 : 0)) < 40;
+            };
+            auto arrived =
+                server->wait_for_pixel(kMarkerX + kMarkerSize / 2, kMarkerY + kMarkerSize / 2, grey, 2s);
             if (arrived) f.latencies_ms.push_back(1000 * seconds(*arrived - changed));
             std::this_thread::sleep_for(std::chrono::milliseconds(150 + std::rand() % 100));
         }
@@ -318,20 +333,22 @@ int main(int argc, char** argv) {
 
     // A full-screen terminal (the "fixed" font is 6x13 pixels) printing 20 lines 30 times a second.
     t::ChildProcess terminal(
-        {.argv = {"xterm", "-geometry", "320x84+0+0", "-b", "0", "-e", "sh", "-c",
-                  "i=0; while :; do j=0; while [ $j -lt 20 ]; do "
-                  "echo \"linha $i.$j o rato roeu a roupa do rei de roma 0123456789 abcdefghijklmnopqrstuvwxyz "
-                  "ABCDEFGHIJKLMNOPQRSTUVWXYZ $(date +%N)\"; j=$((j+1)); done; i=$((i+1)); sleep 0.033; done"},
+        {.argv =
+             {"xterm", "-geometry", "320x84+0+0", "-b", "0", "-e", "sh", "-c",
+              "i=0; while :; do j=0; while [ $j -lt 20 ]; do "
+              "echo \"linha $i.$j o rato roeu a roupa do rei de roma 0123456789 abcdefghijklmnopqrstuvwxyz "
+              "ABCDEFGHIJKLMNOPQRSTUVWXYZ $(date +%N)\"; j=$((j+1)); done; i=$((i+1)); sleep 0.033; done"},
          .env = {{"DISPLAY", xvfb.display()}}});
     std::this_thread::sleep_for(2s);
     auto busy = run_phase("Full-screen terminal, 20 lines at 30 Hz, with a 64x64 marker toggling", true);
     print(busy);
 
-    fmt::print("\nReference (same machine kind, 1920x1080, terminal at 30 Hz, JPEG quality 70):\n"
-               "  x11vnc 0.9.16:            about 28 frames/s, 4.4 MB/s, 27% of one core, 9.6 ms CPU per frame\n"
-               "  TigerVNC x0vncserver 1.12: about 40 frames/s, 4.6 MB/s, 29-35% of one core\n"
-               "Goals: 25 frames/s without falling behind; client CPU per frame below 9.6 ms;\n"
-               "  change to frame buffer at most 80 ms at the median; idle under 3% of one core, nothing sent\n");
+    fmt::print(
+        "\nReference (same machine kind, 1920x1080, terminal at 30 Hz, JPEG quality 70):\n"
+        "  x11vnc 0.9.16:            about 28 frames/s, 4.4 MB/s, 27% of one core, 9.6 ms CPU per frame\n"
+        "  TigerVNC x0vncserver 1.12: about 40 frames/s, 4.6 MB/s, 29-35% of one core\n"
+        "Goals: 25 frames/s without falling behind; client CPU per frame below 9.6 ms;\n"
+        "  change to frame buffer at most 80 ms at the median; idle under 3% of one core, nothing sent\n");
     terminal.stop();
     client.process.stop();
     return 0;

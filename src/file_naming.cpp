@@ -64,8 +64,18 @@ std::string_view last_file_name(std::string_view received) {
 // fixed by the Unicode standard.
 bool is_white_space(char32_t c) {
     switch (c) {
-        case U'\t': case U'\n': case U'\r': case U'\f': case U' ': case U'\u00A0': case U'\u1680':
-        case U'\u2028': case U'\u2029': case U'\u202F': case U'\u205F': case U'\u3000':
+        case U'\t':
+        case U'\n':
+        case U'\r':
+        case U'\f':
+        case U' ':
+        case U'\u00A0':
+        case U'\u1680':
+        case U'\u2028':
+        case U'\u2029':
+        case U'\u202F':
+        case U'\u205F':
+        case U'\u3000':
             return true;
         default:
             return c >= U'\u2000' && c <= U'\u200A';

@@ -35,7 +35,7 @@ struct MonitorInfo {
 enum class ShapeKind : std::uint32_t { Pen = 0, Highlight = 1, Arrow = 2, Rect = 3 };
 enum class MouseButton : std::uint32_t { Left = 0, Right = 1, Middle = 2 };
 
-using Point = std::array<float, 2>;  // x, y, each 0..1 across the shared monitor
+using Point = std::array<float, 2>;        // x, y, each 0..1 across the shared monitor
 using Rgba = std::array<std::uint8_t, 4>;  // not premultiplied
 
 struct Shape {
@@ -172,9 +172,9 @@ struct TechMsg {
     using FileChunk = tarvo::FileChunk;
     using FileEnd = tarvo::FileEnd;
 
-    using Variant = std::variant<RequestSession, EndSession, FrameAck, SelectMonitor, RequestKeyframe, MouseMove,
-                                 MouseButton, MouseWheel, Key, Text, Draw, ClearDrawings, Clipboard, FileStart,
-                                 FileChunk, FileEnd>;
+    using Variant = std::variant<RequestSession, EndSession, FrameAck, SelectMonitor, RequestKeyframe,
+                                 MouseMove, MouseButton, MouseWheel, Key, Text, Draw, ClearDrawings,
+                                 Clipboard, FileStart, FileChunk, FileEnd>;
     Variant value;
     bool operator==(const TechMsg&) const = default;
 };

@@ -17,7 +17,8 @@ std::vector<std::string> collect_arguments(int argc, const char* const* argv) {
 
 std::string executable_stem(std::string_view path) {
     const std::string text = to_utf8_lossy(path);
-    const std::u8string name = std::filesystem::path(std::u8string(text.begin(), text.end())).filename().u8string();
+    const std::u8string name =
+        std::filesystem::path(std::u8string(text.begin(), text.end())).filename().u8string();
     std::string_view file_name(reinterpret_cast<const char*>(name.data()), name.size());
     const std::size_t dot = file_name.rfind('.');
     if (dot != std::string_view::npos && dot != 0) file_name = file_name.substr(0, dot);

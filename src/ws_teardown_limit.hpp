@@ -67,13 +67,15 @@ private:
 };
 
 template <class NextLayer>
-void teardown(boost::beast::role_type role, TeardownLimitedStream<NextLayer>& stream, boost::system::error_code& ec) {
+void teardown(boost::beast::role_type role, TeardownLimitedStream<NextLayer>& stream,
+              boost::system::error_code& ec) {
     using boost::beast::websocket::teardown;
     teardown(role, stream.next_layer(), ec);
 }
 
 template <class NextLayer, class Handler>
-void async_teardown(boost::beast::role_type role, TeardownLimitedStream<NextLayer>& stream, Handler&& handler) {
+void async_teardown(boost::beast::role_type role, TeardownLimitedStream<NextLayer>& stream,
+                    Handler&& handler) {
     using boost::beast::websocket::async_teardown;
     stream.teardown_deadline().arm(stream.next_layer());
     async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));

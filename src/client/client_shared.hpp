@@ -17,8 +17,8 @@
 
 namespace tarvo::client {
 
-class OutgoingQueue;   // bounded queue of 32 encoded messages; client/outgoing_queue.hpp
-class OverlaySender;   // sending end of the unbounded overlay queue; client/overlay_queue.hpp
+class OutgoingQueue;  // bounded queue of 32 encoded messages; client/outgoing_queue.hpp
+class OverlaySender;  // sending end of the unbounded overlay queue; client/overlay_queue.hpp
 class InputQueue;     // the technician's input, carried out off the connection; client/input/input_queue.hpp
 
 // A file being received; client/incoming_file.hpp writes it.

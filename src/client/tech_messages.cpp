@@ -67,14 +67,16 @@ struct SessionArms {
 
     // Carried out by the input queue; the raw pointer stays valid since the queue's thread ends
     // before the rest of ClientShared.
-    void inject(std::size_t bytes, std::function<void(ClientShared&, ClientServices&, InputQueue::Steps&)> work) {
+    void inject(std::size_t bytes,
+                std::function<void(ClientShared&, ClientServices&, InputQueue::Steps&)> work) {
         shared->input->post(generation, bytes,
                             [state = shared.get(), services = services, work = std::move(work)](
                                 InputQueue::Steps& steps) { work(*state, *services, steps); });
     }
     template <class Call>
     void inject_one(Call call) {
-        inject(0, [call = std::move(call)](ClientShared& state, ClientServices& services, InputQueue::Steps& steps) {
+        inject(0, [call = std::move(call)](ClientShared& state, ClientServices& services,
+                                           InputQueue::Steps& steps) {
             steps.run([&] { call(state, services); });
         });
     }
@@ -94,19 +96,23 @@ struct SessionArms {
         inject_one([move](ClientShared& state, ClientServices& s) { move_pointer(state, move, s); });
     }
     void operator()(TechMsg::MouseButton& button) {
-        inject_one([button](ClientShared&, ClientServices& s) { s.inject_mouse_button(button.button, button.down); });
+        inject_one([button](ClientShared&, ClientServices& s) {
+            s.inject_mouse_button(button.button, button.down);
+        });
     }
     void operator()(TechMsg::MouseWheel& wheel) {
-        inject_one([wheel](ClientShared&, ClientServices& s) { s.inject_wheel(wheel.delta, wheel.horizontal); });
+        inject_one(
+            [wheel](ClientShared&, ClientServices& s) { s.inject_wheel(wheel.delta, wheel.horizontal); });
     }
     void operator()(TechMsg::Key& key) {
         inject_one([key](ClientShared&, ClientServices& s) { s.inject_key(key.vk, key.down); });
     }
     void operator()(TechMsg::Text& text) {
         const std::size_t bytes = text.text.size();
-        inject(bytes, [typed = std::move(text.text)](ClientShared&, ClientServices& s, InputQueue::Steps& steps) {
-            type_text(typed, s, steps);
-        });
+        inject(bytes,
+               [typed = std::move(text.text)](ClientShared&, ClientServices& s, InputQueue::Steps& steps) {
+                   type_text(typed, s, steps);
+               });
     }
     void operator()(TechMsg::Draw& draw) {
         bound_shape_points(draw.shape);  // before it waits in the overlay's queue

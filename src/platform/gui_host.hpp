@@ -60,7 +60,8 @@ public:
     // Only rows [first_row, first_row + rows) of the width x height image in `rgba` differ from the
     // texture; a texture of another size takes the whole image.
     virtual void update_texture_rows(ImTextureID texture, std::uint32_t width, std::uint32_t height,
-                                     std::span<const std::uint8_t> rgba, std::uint32_t first_row, std::uint32_t rows) {
+                                     std::span<const std::uint8_t> rgba, std::uint32_t first_row,
+                                     std::uint32_t rows) {
         (void)first_row;
         (void)rows;
         update_texture(texture, width, height, rgba);

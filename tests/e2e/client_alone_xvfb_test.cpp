@@ -23,8 +23,12 @@ class ClientAloneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(xvfb_.ok());
-        client_ = start_client_role({.display = xvfb_.display(), .server_url = url_, .computer_name = "PC-TESTE",
-                                     .user_name = "maria", .home = &home_, .log = artifacts_ / "client.log"});
+        client_ = start_client_role({.display = xvfb_.display(),
+                                     .server_url = url_,
+                                     .computer_name = "PC-TESTE",
+                                     .user_name = "maria",
+                                     .home = &home_,
+                                     .log = artifacts_ / "client.log"});
         connection_ = server_.accept(30s);
         ASSERT_TRUE(connection_) << "the client never dialled";
         auto hello = next<ClientMsg::Hello>();
@@ -54,16 +58,25 @@ protected:
     }
     void send(const TechMsg& message) { ASSERT_TRUE(connection_->send_binary(encode_for_client(message))); }
     std::optional<XWindowInfo> question(std::chrono::milliseconds timeout) {
-        return wait_for_window(xvfb_.display(), [](const XWindowInfo& w) {
-            return w.viewable && w.name == "Tarvo" && w.window_type == "_NET_WM_WINDOW_TYPE_DIALOG";
-        }, timeout);
+        return wait_for_window(
+            xvfb_.display(),
+            [](const XWindowInfo& w) {
+                return w.viewable && w.name == "Tarvo" && w.window_type == "_NET_WM_WINDOW_TYPE_DIALOG";
+            },
+            timeout);
     }
     std::optional<XWindowInfo> client_window() {
-        return wait_for_window(xvfb_.display(), [](const XWindowInfo& w) {
-            return w.viewable && w.res_class == "TarvoCliente" && w.window_type != "_NET_WM_WINDOW_TYPE_DIALOG";
-        }, 30s);
+        return wait_for_window(
+            xvfb_.display(),
+            [](const XWindowInfo& w) {
+                return w.viewable && w.res_class == "TarvoCliente" &&
+                       w.window_type != "_NET_WM_WINDOW_TYPE_DIALOG";
+            },
+            30s);
     }
-    std::filesystem::path consent_file() const { return home_.local_app_data() / "Tarvo" / "consentimento.txt"; }
+    std::filesystem::path consent_file() const {
+        return home_.local_app_data() / "Tarvo" / "consentimento.txt";
+    }
 
     std::filesystem::path artifacts_ = artifacts_dir(current_test_name());
     Xvfb xvfb_{XvfbOptions{.width = 1024, .height = 768, .depth = 24, .fbdir = {}}};
@@ -109,10 +122,12 @@ TEST_F(ClientAloneTest, AsksOnceThenAcceptsAutomaticallyUntilTheUserEndsASession
     send(TechMsg{TechMsg::RequestSession{"Ana Suporte"}});
     bool asked = false;
     std::optional<ClientMsg::SessionAnswer> second;
-    wait_until([&] {
-        asked = asked || question(0ms).has_value();
-        return (second = next<ClientMsg::SessionAnswer>(300ms)).has_value();
-    }, 20s, 10ms);
+    wait_until(
+        [&] {
+            asked = asked || question(0ms).has_value();
+            return (second = next<ClientMsg::SessionAnswer>(300ms)).has_value();
+        },
+        20s, 10ms);
     ASSERT_TRUE(second) << "no answer to the second request";
     EXPECT_TRUE(second->accepted);
     EXPECT_FALSE(asked || question(1s)) << "the client asked again within 24 hours";

@@ -12,11 +12,13 @@ class ControlTest : public LiveSessionTest {
 protected:
     bool received(ReceivedInput::Kind kind, const std::function<bool(const ReceivedInput&)>& match,
                   std::chrono::milliseconds timeout = 15s) {
-        return wait_until([&] {
-            for (const auto& input : desktop_->received())
-                if (input.kind == kind && match(input)) return true;
-            return false;
-        }, timeout);
+        return wait_until(
+            [&] {
+                for (const auto& input : desktop_->received())
+                    if (input.kind == kind && match(input)) return true;
+                return false;
+            },
+            timeout);
     }
 };
 
@@ -34,8 +36,9 @@ TEST_F(ControlTest, ClicksLandOnTheSameClientPixel) {
             return i.detail == static_cast<unsigned>(c.button) && std::abs(i.root_x - c.x) <= 1 &&
                    std::abs(i.root_y - c.y) <= 1;
         }));
-        EXPECT_TRUE(received(ReceivedInput::Kind::ButtonUp,
-                             [&](const ReceivedInput& i) { return i.detail == static_cast<unsigned>(c.button); }));
+        EXPECT_TRUE(received(ReceivedInput::Kind::ButtonUp, [&](const ReceivedInput& i) {
+            return i.detail == static_cast<unsigned>(c.button);
+        }));
     }
 }
 
@@ -68,7 +71,8 @@ TEST_F(ControlTest, TypedTextAndKeysReachTheFocusedClientWindow) {
     ASSERT_TRUE(type_text(live_.tech_display(), "aZ"));
     ASSERT_TRUE(press_keys(live_.tech_display(), {"Return", "Left"}));
     for (std::string keysym : {"a", "Z", "Return", "Left"}) {
-        EXPECT_TRUE(received(ReceivedInput::Kind::KeyDown, [&](const ReceivedInput& i) { return i.keysym == keysym; }))
+        EXPECT_TRUE(received(ReceivedInput::Kind::KeyDown,
+                             [&](const ReceivedInput& i) { return i.keysym == keysym; }))
             << keysym << " did not arrive";
     }
 }

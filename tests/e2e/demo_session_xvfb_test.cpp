@@ -30,7 +30,8 @@ TEST_F(DemoSession, WholeSession) {
     ASSERT_TRUE(wait_for_remote_image());
     ASSERT_TRUE(wait_for_overlay(true));
     tech_->save(live_.artifacts() / "02-technician-session.png");
-    if (auto window = live_.client_window()) live_.screenshot(live_.client_display(), "02-client-window", window->rect);
+    if (auto window = live_.client_window())
+        live_.screenshot(live_.client_display(), "02-client-window", window->rect);
 
     int row = kDesktopWindow.y + 220;
     ASSERT_NO_FATAL_FAILURE(draw_stroke({kDesktopWindow.x + 60, row}, {kDesktopWindow.x + 480, row - 120}));
@@ -41,12 +42,14 @@ TEST_F(DemoSession, WholeSession) {
     auto to_tech = live_.client_home().root() / "leia-me do cliente.txt";
     std::ofstream(to_tech) << "enviado pelo cliente\n";
     ASSERT_NO_FATAL_FAILURE(send_file_from_client(to_tech));
-    EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(technician_received() / to_tech.filename()); }, 30s));
+    EXPECT_TRUE(
+        wait_until([&] { return std::filesystem::exists(technician_received() / to_tech.filename()); }, 30s));
     auto to_client = live_.tech_home().root() / "instruções.txt";
     std::ofstream(to_client) << "enviado pelo técnico\n";
     ASSERT_TRUE(tech_->choose_tool(0));
     ASSERT_NO_FATAL_FAILURE(send_file_from_technician(to_client));
-    EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(client_received() / to_client.filename()); }, 30s));
+    EXPECT_TRUE(
+        wait_until([&] { return std::filesystem::exists(client_received() / to_client.filename()); }, 30s));
     tech_->save(live_.artifacts() / "04-technician-files.png");
 
     ASSERT_TRUE(click_client_end_session(live_.client_display(), *client_window_));

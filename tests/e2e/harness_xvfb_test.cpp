@@ -24,9 +24,11 @@ TEST_F(HarnessTest, ScreenGrabShowsTheTestWindowWhereItIs) {
     ASSERT_TRUE(xvfb_.ok());
     XTestWindow window(xvfb_.display(), {100, 60, 320, 200});
     ASSERT_TRUE(window.ok());
-    ASSERT_TRUE(wait_until([&] { return mean_abs_difference(grab_screen(xvfb_.display(), window.rect()),
-                                                            window.pattern()) == 0.0; },
-                           10s));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return mean_abs_difference(grab_screen(xvfb_.display(), window.rect()), window.pattern()) == 0.0;
+        },
+        10s));
     auto screen = grab_screen(xvfb_.display());
     auto found = find_subimage(screen, window.pattern().crop({40, 40, 200, 120}), 1.0);
     ASSERT_TRUE(found);
@@ -49,19 +51,26 @@ TEST_F(HarnessTest, TestWindowRecordsClicksAndKeys) {
             if (input.kind == kind && match(input)) return true;
         return false;
     };
-    EXPECT_TRUE(wait_until([&] { return has(ReceivedInput::Kind::ButtonDown, [](const ReceivedInput& i) {
-        return i.detail == 3 && i.root_x == 150 && i.root_y == 120;
-    }); }, 10s));
-    EXPECT_TRUE(wait_until([&] { return has(ReceivedInput::Kind::KeyDown, [](const ReceivedInput& i) {
-        return i.keysym == "B";
-    }); }, 10s));
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return has(ReceivedInput::Kind::ButtonDown, [](const ReceivedInput& i) {
+                return i.detail == 3 && i.root_x == 150 && i.root_y == 120;
+            });
+        },
+        10s));
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return has(ReceivedInput::Kind::KeyDown, [](const ReceivedInput& i) { return i.keysym == "B"; });
+        },
+        10s));
 }
 
 TEST_F(HarnessTest, ClipboardTextRoundTripsThroughXclip) {
     ChildProcess owner({.argv = {"sh", "-c", "printf 'olá mundo' | xclip -quiet -selection clipboard -i"},
                         .env = {{"DISPLAY", xvfb_.display()}}});
     std::optional<std::string> text;
-    EXPECT_TRUE(wait_until([&] { return (text = read_clipboard(xvfb_.display())) == "olá mundo"; }, 10s)) << *text;
+    EXPECT_TRUE(wait_until([&] { return (text = read_clipboard(xvfb_.display())) == "olá mundo"; }, 10s))
+        << *text;
 }
 
 TEST(ChildProcessTest, StopEndsTheWholeProcessGroup) {

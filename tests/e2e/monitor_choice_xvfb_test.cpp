@@ -45,10 +45,13 @@ TEST_F(MonitorsTest, ChoosingTheSecondMonitorStreamsItAndMovesTheOverlay) {
     std::array<int, 2> at{right_window.x - 1024 + part.x, right_window.y + part.y};
     EXPECT_TRUE(wait_until([&] { return tech_->locate(needle, at).has_value(); }, 30s, 500ms))
         << "the technician never showed the second monitor";
-    EXPECT_TRUE(wait_until([&] {
-        auto moved = live_.overlay_window(0ms);
-        return moved && moved->rect.x == 1024 && moved->rect.width == 1024;
-    }, 20s)) << "the overlay did not move to the second monitor";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            auto moved = live_.overlay_window(0ms);
+            return moved && moved->rect.x == 1024 && moved->rect.width == 1024;
+        },
+        20s))
+        << "the overlay did not move to the second monitor";
     tech_->save(live_.artifacts() / "technician-second-monitor.png");
     live_.screenshot(live_.client_display(), "client-second-monitor");
 }

@@ -41,9 +41,14 @@ protected:
         auto url = local_server_url(host_->port());
         std::filesystem::create_directories(home_.local_app_data() / "Tarvo");
         std::ofstream(home_.local_app_data() / "Tarvo" / "consentimento.txt")
-            << url << "\n" << (std::time(nullptr) - 60) << "\n";
-        client_ = start_client_role({.display = xvfb_.display(), .server_url = url, .computer_name = "PC-TESTE",
-                                     .user_name = "maria", .home = &home_, .log = artifacts_ / "client.log"});
+            << url << "\n"
+            << (std::time(nullptr) - 60) << "\n";
+        client_ = start_client_role({.display = xvfb_.display(),
+                                     .server_url = url,
+                                     .computer_name = "PC-TESTE",
+                                     .user_name = "maria",
+                                     .home = &home_,
+                                     .log = artifacts_ / "client.log"});
         ASSERT_TRUE(host_->wait_for_client(30s)) << "the client never said Hello";
         ASSERT_TRUE(host_->start_session(30s)) << "the client did not accept";
         ASSERT_TRUE(host_->wait_for_frame_after(0, 30s)) << "no frame arrived";
@@ -67,18 +72,28 @@ TEST_F(OverlayCaptureTest, DrawingAndFrameShowOnTheScreenButNotInTheStream) {
     // Along the middle of a row of the pattern's blocks, where JPEG keeps their colours.
     int row = kDesktop.y + 7 * 40 + 20;
     float y = static_cast<float>(row) / kHeight;
-    Shape stroke{.id = 77, .kind = ShapeKind::Pen, .color = {235, 40, 40, 255}, .width = 12.0f,
-                 .points = {{0.2f, y}, {0.5f, y}, {0.8f, y}}, .done = true, .keep = true};
-    ASSERT_LT(count_colour(grab_screen(xvfb_.display(), PixelRect{250, row - 3, 520, 6}), {0, 0, 520, 6}, kPenRed, 40),
+    Shape stroke{.id = 77,
+                 .kind = ShapeKind::Pen,
+                 .color = {235, 40, 40, 255},
+                 .width = 12.0f,
+                 .points = {{0.2f, y}, {0.5f, y}, {0.8f, y}},
+                 .done = true,
+                 .keep = true};
+    ASSERT_LT(count_colour(grab_screen(xvfb_.display(), PixelRect{250, row - 3, 520, 6}), {0, 0, 520, 6},
+                           kPenRed, 40),
               40 * 6)
         << "the desktop itself looks like the stroke";
     host_->send(TechMsg{TechMsg::Draw{stroke}});
-    ASSERT_TRUE(wait_until([&] {
-        auto line = grab_screen(xvfb_.display(), PixelRect{250, row - 3, 520, 6});
-        return count_colour(line, {0, 0, 520, 6}, kPenRed, 40) > 520 * 6 * 8 / 10;
-    }, 15s)) << "the stroke never showed on the client's screen";
+    ASSERT_TRUE(wait_until(
+        [&] {
+            auto line = grab_screen(xvfb_.display(), PixelRect{250, row - 3, 520, 6});
+            return count_colour(line, {0, 0, 520, 6}, kPenRed, 40) > 520 * 6 * 8 / 10;
+        },
+        15s))
+        << "the stroke never showed on the client's screen";
     auto screen = grab_screen(xvfb_.display());
-    EXPECT_GT(count_colour(screen, {0, 0, kWidth, 4}, kOverlayFrame, 40), kWidth) << "no orange frame on screen";
+    EXPECT_GT(count_colour(screen, {0, 0, kWidth, 4}, kOverlayFrame, 40), kWidth)
+        << "no orange frame on screen";
 
     // A key frame taken while both are on screen.
     auto before = host_->frame_version();
@@ -89,9 +104,10 @@ TEST_F(OverlayCaptureTest, DrawingAndFrameShowOnTheScreenButNotInTheStream) {
         auto p = host_->pixel(x, row);
         ASSERT_TRUE(p);
         auto beneath = desktop_->pattern_at(x - kDesktop.x, row - kDesktop.y);
-        EXPECT_TRUE(near(*p, beneath, 40)) << "the stream shows " << int((*p)[0]) << "," << int((*p)[1]) << ","
-                                           << int((*p)[2]) << " where the desktop is " << int(beneath[0]) << ","
-                                           << int(beneath[1]) << "," << int(beneath[2]);
+        EXPECT_TRUE(near(*p, beneath, 40))
+            << "the stream shows " << int((*p)[0]) << "," << int((*p)[1]) << "," << int((*p)[2])
+            << " where the desktop is " << int(beneath[0]) << "," << int(beneath[1]) << ","
+            << int(beneath[2]);
     }
     for (int x = 10; x < kWidth - 10; x += 50) {
         auto p = host_->pixel(x, 1);

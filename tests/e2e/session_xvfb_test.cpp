@@ -43,10 +43,13 @@ TEST_F(SessionTest, ConsentIsAskedOnceThenGivenAutomaticallyUntilTheClientEndsAS
     // A second request is accepted without a question.
     bool asked = false;
     ASSERT_TRUE(tech_->click_card_button(0));
-    EXPECT_TRUE(wait_until([&] {
-        asked = asked || live_.consent_dialog(0ms).has_value();
-        return !tech_->toolbar_buttons().empty();
-    }, 20s)) << "the second request was not accepted";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            asked = asked || live_.consent_dialog(0ms).has_value();
+            return !tech_->toolbar_buttons().empty();
+        },
+        20s))
+        << "the second request was not accepted";
     EXPECT_FALSE(asked) << "the client asked again within 24 hours";
     EXPECT_TRUE(wait_for_overlay(true));
 
@@ -62,7 +65,8 @@ TEST_F(SessionTest, ConsentIsAskedOnceThenGivenAutomaticallyUntilTheClientEndsAS
     EXPECT_FALSE(wait_for_toolbar(true, 3s));
     EXPECT_FALSE(std::filesystem::exists(consent_file()));
     ASSERT_TRUE(tech_->click_card_button(0));
-    EXPECT_TRUE(live_.consent_dialog().has_value()) << "after a refusal, the card did not offer a new request";
+    EXPECT_TRUE(live_.consent_dialog().has_value())
+        << "after a refusal, the card did not offer a new request";
 }
 
 }  // namespace

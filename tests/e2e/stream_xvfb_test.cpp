@@ -38,10 +38,13 @@ TEST_F(StreamTest, ScreenChangesReachTheTechnician) {
     // The desktop window goes away: the technician's view follows, showing the root's grey there.
     desktop_.reset();
     auto [x, y] = tech_position_of(kDesktopWindow.x + 100, kDesktopWindow.y + 100);
-    EXPECT_TRUE(wait_until([&, x = x, y = y] {
-        auto tech = tech_->grab();
-        return count_colour(tech, {x, y, 200, 200}, kClientDesktop, 12) > 200 * 200 * 9 / 10;
-    }, 20s, 250ms)) << "the change never showed on the technician";
+    EXPECT_TRUE(wait_until(
+        [&, x = x, y = y] {
+            auto tech = tech_->grab();
+            return count_colour(tech, {x, y, 200, 200}, kClientDesktop, 12) > 200 * 200 * 9 / 10;
+        },
+        20s, 250ms))
+        << "the change never showed on the technician";
 }
 
 TEST_F(StreamTest, PenStrokeShowsOnTheClientOverlay) {
@@ -56,7 +59,8 @@ TEST_F(StreamTest, PenStrokeShowsOnTheClientOverlay) {
     ASSERT_LT(red_in_strip(), 100) << "the desktop itself looks like the stroke";
     ASSERT_NO_FATAL_FAILURE(draw_stroke({kDesktopWindow.x + 100, row}, {kDesktopWindow.x + 400, row}));
     // Not kept: it shows for 4 s, then fades.
-    EXPECT_TRUE(wait_until([&] { return red_in_strip() > 500; }, 10s, 100ms)) << "the stroke never showed on the client";
+    EXPECT_TRUE(wait_until([&] { return red_in_strip() > 500; }, 10s, 100ms))
+        << "the stroke never showed on the client";
     live_.screenshot(live_.client_display(), "client-stroke");
     tech_->save(live_.artifacts() / "technician-stroke.png");
 }

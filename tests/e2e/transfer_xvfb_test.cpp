@@ -33,19 +33,22 @@ protected:
         return content.str();
     }
     bool wait_for_file(const std::filesystem::path& path, const std::string& content) {
-        return wait_until([&] { return std::filesystem::exists(path) && read_file(path) == content; }, 30s, 200ms);
+        return wait_until([&] { return std::filesystem::exists(path) && read_file(path) == content; }, 30s,
+                          200ms);
     }
 };
 
 TEST_F(TransferTest, ClipboardTextTravelsBothWays) {
     ASSERT_NO_FATAL_FAILURE(start_session());
     std::string from_client = "copiado no cliente: ação nº 1";
-    auto client_owner = own_clipboard(live_.client_display(), write_file(live_.artifacts() / "clip-client.txt", from_client));
+    auto client_owner =
+        own_clipboard(live_.client_display(), write_file(live_.artifacts() / "clip-client.txt", from_client));
     EXPECT_TRUE(wait_until([&] { return read_clipboard(live_.tech_display()) == from_client; }, 20s, 250ms))
         << "the client's clipboard text never reached the technician";
 
     std::string from_tech = "copiado no técnico\nduas linhas";
-    auto tech_owner = own_clipboard(live_.tech_display(), write_file(live_.artifacts() / "clip-tech.txt", from_tech));
+    auto tech_owner =
+        own_clipboard(live_.tech_display(), write_file(live_.artifacts() / "clip-tech.txt", from_tech));
     EXPECT_TRUE(wait_until([&] { return read_clipboard(live_.client_display()) == from_tech; }, 20s, 250ms))
         << "the technician's clipboard text never reached the client";
 }

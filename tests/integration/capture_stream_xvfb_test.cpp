@@ -22,7 +22,8 @@ using namespace std::chrono_literals;
 constexpr int width = 640, height = 480;
 
 test::XPainter::Bgr pattern(int x, int y) {
-    return {static_cast<std::uint8_t>(x / 3), static_cast<std::uint8_t>(y / 2), static_cast<std::uint8_t>(128)};
+    return {static_cast<std::uint8_t>(x / 3), static_cast<std::uint8_t>(y / 2),
+            static_cast<std::uint8_t>(128)};
 }
 
 // Paints the frame's tiles into a B, G, R, X buffer as the technician would.
@@ -30,8 +31,8 @@ void paint_tiles(const ClientMsg::Frame& frame, std::vector<std::uint8_t>& scree
     std::unique_ptr<void, int (*)(tjhandle)> decoder(tjInitDecompress(), tjDestroy);
     for (const Tile& tile : frame.tiles) {
         std::uint8_t* first = &screen[(std::size_t{tile.y} * width + tile.x) * 4];
-        ASSERT_EQ(tjDecompress2(decoder.get(), tile.jpeg.data(), tile.jpeg.size(), first, static_cast<int>(tile.w),
-                                width * 4, static_cast<int>(tile.h), TJPF_BGRX, 0),
+        ASSERT_EQ(tjDecompress2(decoder.get(), tile.jpeg.data(), tile.jpeg.size(), first,
+                                static_cast<int>(tile.w), width * 4, static_cast<int>(tile.h), TJPF_BGRX, 0),
                   0);
     }
 }
@@ -41,7 +42,8 @@ double mean_difference(const std::vector<std::uint8_t>& screen, test::XPainter::
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             auto want = expected(x, y);
-            for (int c = 0; c < 3; ++c) total += std::abs(screen[(std::size_t(y) * width + x) * 4 + c] - want[c]);
+            for (int c = 0; c < 3; ++c)
+                total += std::abs(screen[(std::size_t(y) * width + x) * 4 + c] - want[c]);
         }
     return total / (width * height * 3.0);
 }
@@ -62,7 +64,8 @@ TEST(CaptureStreamOnX, TilesRebuildTheScreenAndAChangeSendsOnlyItsBlocks) {
     std::vector<ClientMsg::Frame> frames;
     const CaptureDeps deps{
         .list_monitors = list_monitors,
-        .create_capturer = [](const MonitorInfo& m) { return platform::create_screen_capturer(monitor_rect(m)); },
+        .create_capturer =
+            [](const MonitorInfo& m) { return platform::create_screen_capturer(monitor_rect(m)); },
         .send =
             [&](const ClientMsg& msg) {
                 if (auto* frame = std::get_if<ClientMsg::Frame>(&msg.value)) {
@@ -106,8 +109,9 @@ TEST(CaptureStreamOnX, TilesRebuildTheScreenAndAChangeSendsOnlyItsBlocks) {
 
     // The square spans blocks 1-2 of band 1 only.
     ASSERT_EQ(frames[1].tiles.size(), 1u);
-    EXPECT_EQ((std::array{frames[1].tiles[0].x, frames[1].tiles[0].y, frames[1].tiles[0].w, frames[1].tiles[0].h}),
-              (std::array{64u, 64u, 128u, 64u}));
+    EXPECT_EQ(
+        (std::array{frames[1].tiles[0].x, frames[1].tiles[0].y, frames[1].tiles[0].w, frames[1].tiles[0].h}),
+        (std::array{64u, 64u, 128u, 64u}));
     paint_tiles(frames[1], technician);
     const std::uint8_t* red = &technician[(std::size_t{85} * width + 120) * 4];
     EXPECT_GT(red[2], 200);

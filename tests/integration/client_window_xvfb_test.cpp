@@ -26,7 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::PixelRect;
 
-
 struct RecordedActions {
     std::atomic<int> end_calls{0};
     std::atomic<int> dialogs{0};

@@ -263,7 +263,9 @@ TEST_F(Connection, CloseExchangeWithAPeerThatKeepsTcpOpenIsBounded) {
     const Trigger triggers[] = {
         {"Close from the server", [](test::WsTestConnection& c) { c.close(); }},
         {"message over 64 MiB",
-         [](test::WsTestConnection& c) { c.send_binary(Bytes(64 * 1024 * 1024 + 1, 0x01), Framing::SmallFrames); }},
+         [](test::WsTestConnection& c) {
+             c.send_binary(Bytes(64 * 1024 * 1024 + 1, 0x01), Framing::SmallFrames);
+         }},
         {"Text with invalid UTF-8", [](test::WsTestConnection& c) { c.send_text("ol\xE1 \xC3\x28"); }},
     };
     test::WsTestServer server;

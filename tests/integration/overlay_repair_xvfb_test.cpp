@@ -10,8 +10,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ostream>
 #include <fstream>
+#include <ostream>
 #include <thread>
 
 #include "client/overlay/overlay_state.hpp"
@@ -41,10 +41,14 @@ struct Case {
     bool compositor;
 };
 
-std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
 
 // Test names stay the same from one listing to the next (the default printer shows the bytes).
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 OverlayCmd stroke(std::uint64_t id, std::vector<Point> points) {
     Shape shape;
@@ -91,7 +95,8 @@ protected:
                 // One file per display: the cases run side by side.
                 const std::string picture =
                     ::testing::TempDir() + "root-picture-" + std::to_string(::getpid()) + ".png";
-                ASSERT_EQ(xvfb_.run("/usr/bin/convert -size 640x480 gradient:'#204060-#e0c0a0' " + picture), 0);
+                ASSERT_EQ(xvfb_.run("/usr/bin/convert -size 640x480 gradient:'#204060-#e0c0a0' " + picture),
+                          0);
                 // It sets the root's background and exits with 1 when it has no window to show.
                 xvfb_.run("/usr/bin/display -window root " + picture);
                 std::remove(picture.c_str());
@@ -191,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(Desktops, OverlayRepairTest,
                                            Case{"WallpaperProperty", Root::WallpaperProperty, false},
                                            Case{"PlainColourComposited", Root::PlainColour, true},
                                            Case{"PictureOnlyComposited", Root::PictureOnly, true},
-                                           Case{"WallpaperPropertyComposited", Root::WallpaperProperty, true}),
+                                           Case{"WallpaperPropertyComposited", Root::WallpaperProperty,
+                                                true}),
                          case_name);
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(TechAllocationFailure, AFailedAllocationDropsTheMessageNotTheSession) {
     failing_size = kText + 1;
     ASSERT_TRUE(client->ws.send_binary(*encoded));
     EXPECT_TRUE(is_frame_ack(client->sync(1), 1));  // the connection goes on
-    EXPECT_EQ(failing_size.load(), 0u);              // the allocation did fail
+    EXPECT_EQ(failing_size.load(), 0u);             // the allocation did fail
     server.with_state([&](TechState& s) {
         EXPECT_EQ(s.last_clipboard, "antes");
         EXPECT_EQ(s.active_client, client->connection);

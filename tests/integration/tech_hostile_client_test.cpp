@@ -46,7 +46,8 @@ std::string repeated(std::string_view piece, std::size_t times) {
 }
 
 ClientMsg hello_of(std::string id, std::string host, std::string user, std::vector<MonitorInfo> monitors) {
-    return ClientMsg{ClientMsg::Hello{1, std::move(id), std::move(host), std::move(user), std::move(monitors)}};
+    return ClientMsg{
+        ClientMsg::Hello{1, std::move(id), std::move(host), std::move(user), std::move(monitors)}};
 }
 
 TEST(TechHostileClient, LongTextsAreCutWhereTheyArrive) {
@@ -54,10 +55,10 @@ TEST(TechHostileClient, LongTextsAreCutWhereTheyArrive) {
     const std::string mouse = "\U0001F5B1";
     std::vector<MonitorInfo> monitors(1000, MonitorInfo{std::string(20'000, 'm'), 0, 0, 1920, 1080, true});
     WsTestClient ws(server.port());
+    ASSERT_TRUE(ws.send_client_msg(hello_of("123 456 789" + std::string(20'000, '9'),
+                                            repeated(mouse, 250'000), std::string(20'000, 'u'), monitors)));
     ASSERT_TRUE(ws.send_client_msg(
-        hello_of("123 456 789" + std::string(20'000, '9'), repeated(mouse, 250'000), std::string(20'000, 'u'),
-                 monitors)));
-    ASSERT_TRUE(ws.send_client_msg(ClientMsg{ClientMsg::Info{std::string(299, 'i') + "é" + std::string(20'000, 'i')}}));
+        ClientMsg{ClientMsg::Info{std::string(299, 'i') + "é" + std::string(20'000, 'i')}}));
     ASSERT_TRUE(ws.send_client_msg(ClientMsg{ClientMsg::Monitors{monitors}}));
     ASSERT_TRUE(ws.send_client_msg(frame(1, 0, 0)));
     ASSERT_TRUE(is_frame_ack(ws.receive_tech_msg(), 1));
@@ -82,9 +83,9 @@ TEST(TechHostileClient, SmallMessagesCannotMakeLargeBuffers) {
     Client bystander(server, "100 000 002");
     WsTestClient ws(server.port());
     // The client announces monitors as large as it likes.
-    ASSERT_TRUE(ws.send_client_msg(hello_of("100 000 001", "PC", "ana",
-                                            {MonitorInfo{"big", 0, 0, 30000, 25000, true},
-                                             MonitorInfo{"6k", 0, 0, 6000, 6000, false}})));
+    ASSERT_TRUE(ws.send_client_msg(hello_of(
+        "100 000 001", "PC", "ana",
+        {MonitorInfo{"big", 0, 0, 30000, 25000, true}, MonitorInfo{"6k", 0, 0, 6000, 6000, false}})));
     auto connection = server.connection_of("100 000 001");
     ASSERT_TRUE(connection);
     std::vector<Tile> bombs(20, Tile{0, 0, 6000, 6000, test::jpeg_claiming_size(6000, 6000)});
@@ -95,8 +96,9 @@ TEST(TechHostileClient, SmallMessagesCannotMakeLargeBuffers) {
         {"30000 x 25000 without tiles", frame(1, 30000, 25000)},
         {"6000 x 6000 without tiles", frame(2, 6000, 6000)},
         {"20 tiles whose headers claim 6000 x 6000", frame(3, 6000, 6000, bombs)},
-        {"16000 x 16000 tiles", frame(4, 16000, 16000, std::vector<Tile>(20, Tile{0, 0, 16000, 16000,
-                                                                                    test::jpeg_claiming_size(16000, 16000)}))},
+        {"16000 x 16000 tiles",
+         frame(4, 16000, 16000,
+               std::vector<Tile>(20, Tile{0, 0, 16000, 16000, test::jpeg_claiming_size(16000, 16000)}))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,12 +107,14 @@ TEST(TechHostileClient, SmallMessagesCannotMakeLargeBuffers) {
         test::reset_peak_resident();
         const long before = test::resident_kib();
         ASSERT_TRUE(ws.send_binary(*encoded));
-        ASSERT_TRUE(std::holds_alternative<TechMsg::FrameAck>(ws.receive_tech_msg(30s).value_or(TechMsg{}).value));
+        ASSERT_TRUE(
+            std::holds_alternative<TechMsg::FrameAck>(ws.receive_tech_msg(30s).value_or(TechMsg{}).value));
         const long rise_kib = test::peak_rise_kib(before);  // the server runs in this process
         std::printf("[ memory ] %s: %zu-byte message, resident memory rose by %ld KiB\n", c.name,
                     encoded->size(), rise_kib);
         EXPECT_LT(rise_kib, 256 * 1024);
-        EXPECT_FALSE(server.with_state([&](TechState& s) { return s.clients.at(*connection).framebuffer.has_value(); }));
+        EXPECT_FALSE(server.with_state(
+            [&](TechState& s) { return s.clients.at(*connection).framebuffer.has_value(); }));
     }
     EXPECT_TRUE(is_frame_ack(bystander.sync(1), 1));
 }
@@ -125,7 +129,10 @@ TEST(TechHostileClient, ClipboardFromTheClientKeepsTheClientsOwnBounds) {
     struct Case {
         std::size_t bytes;
         bool taken;
-    } cases[] = {{0, false}, {kMaxClipboardBytes + 1, false}, {20'000'000, false}, {1, true},
+    } cases[] = {{0, false},
+                 {kMaxClipboardBytes + 1, false},
+                 {20'000'000, false},
+                 {1, true},
                  {kMaxClipboardBytes, true}};
     std::uint64_t seq = 1;
     for (const Case& c : cases) {
@@ -175,7 +182,8 @@ struct SilentSockets {
 };
 
 TEST(TechHostileClient, HandshakeAndHelloAreAwaitedOnlySoLong) {
-    TechServer server(ConnectionLimits{.handshake_timeout = 300ms, .hello_timeout = 300ms, .max_pending = 64});
+    TechServer server(
+        ConnectionLimits{.handshake_timeout = 300ms, .hello_timeout = 300ms, .max_pending = 64});
     Client bystander(server, "300 000 003");
     SilentSockets silent(server.port(), 20);
     ASSERT_EQ(silent.sockets.size(), 20u);
@@ -222,7 +230,8 @@ double cpu_seconds() {
 }
 
 TEST(TechHostileClient, AcceptWaitsWhileDescriptorsRunOut) {
-    TechServer server(ConnectionLimits{.handshake_timeout = 60s, .hello_timeout = 60s, .max_pending = 10'000});
+    TechServer server(
+        ConnectionLimits{.handshake_timeout = 60s, .hello_timeout = 60s, .max_pending = 10'000});
     Client bystander(server, "500 000 005");
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);

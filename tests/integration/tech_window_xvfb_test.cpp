@@ -60,7 +60,6 @@ std::vector<std::uint8_t> quadrant_image(std::uint32_t w, std::uint32_t h) {
     return rgba;
 }
 
-
 // Drops `file` on the window at root position (x, y) the way a file manager does (XDND version 5).
 bool drop_file(const std::string& display, unsigned long target, int x, int y, const fs::path& file) {
     Display* dpy = platform::x11::open_display(display.c_str());

@@ -19,14 +19,19 @@ using Painter = test::XPainter;
 using Pixels = std::vector<std::uint8_t>;
 
 Painter::Bgr pattern(int x, int y) {
-    return {static_cast<std::uint8_t>(x * 3), static_cast<std::uint8_t>(y * 5), static_cast<std::uint8_t>(x ^ y)};
+    return {static_cast<std::uint8_t>(x * 3), static_cast<std::uint8_t>(y * 5),
+            static_cast<std::uint8_t>(x ^ y)};
 }
 
-Painter::Bgr solid(std::uint8_t b, std::uint8_t g, std::uint8_t r, int, int) { return {b, g, r}; }
+Painter::Bgr solid(std::uint8_t b, std::uint8_t g, std::uint8_t r, int, int) {
+    return {b, g, r};
+}
 
 class X11CaptureChangesTest : public ::testing::TestWithParam<bool> {
 protected:
-    static void SetUpTestSuite() { xvfb_ = new test::Xvfb({.width = screen_width, .height = screen_height, .depth = 24, .fbdir = {}}); }
+    static void SetUpTestSuite() {
+        xvfb_ = new test::Xvfb({.width = screen_width, .height = screen_height, .depth = 24, .fbdir = {}});
+    }
     static void TearDownTestSuite() { delete xvfb_; }
     void SetUp() override {
         ASSERT_TRUE(xvfb_->ok());

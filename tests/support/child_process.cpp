@@ -58,7 +58,9 @@ ChildProcess::ChildProcess(const ProcessSpec& spec) {
     if (fd >= 0) close(fd);
 }
 
-ChildProcess::~ChildProcess() { stop(std::chrono::milliseconds(1000)); }
+ChildProcess::~ChildProcess() {
+    stop(std::chrono::milliseconds(1000));
+}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)), exit_code_(std::exchange(other.exit_code_, std::nullopt)) {}

@@ -32,16 +32,19 @@ bool answer_question(const std::string& display, const XWindowInfo& dialog, bool
         if (!focus_window(display, dialog.id)) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         if (!press_keys(display, {yes ? "Return" : "Escape"})) return false;
-        if (wait_until([&] { return !find_window(display, [&](const XWindowInfo& w) {
-                return w.id == dialog.id && w.viewable;
-            }); }, std::chrono::seconds(5)))
+        if (wait_until(
+                [&] {
+                    return !find_window(
+                        display, [&](const XWindowInfo& w) { return w.id == dialog.id && w.viewable; });
+                },
+                std::chrono::seconds(5)))
             return true;
     }
     return false;
 }
 
-bool choose_file_in_dialog(const std::string& display, const std::string& title, const std::filesystem::path& file,
-                           std::chrono::milliseconds timeout) {
+bool choose_file_in_dialog(const std::string& display, const std::string& title,
+                           const std::filesystem::path& file, std::chrono::milliseconds timeout) {
     auto dialog = wait_for_window(display, viewable(with_name(title)), timeout);
     if (!dialog || !focus_window(display, dialog->id)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -52,7 +55,8 @@ bool choose_file_in_dialog(const std::string& display, const std::string& title,
     std::ofstream(text) << file.string();
     ChildProcess owner({.argv = {"xclip", "-quiet", "-selection", "clipboard", "-i", text.string()},
                         .env = {{"DISPLAY", display}}});
-    bool served = wait_until([&] { return read_clipboard(display) == file.string(); }, std::chrono::seconds(10));
+    bool served =
+        wait_until([&] { return read_clipboard(display) == file.string(); }, std::chrono::seconds(10));
     // Ctrl+L opens the chooser's location field; the full path then names the file. A chooser
     // still filling itself may drop the keys: try again while it stays open.
     bool chosen = false;
@@ -63,7 +67,8 @@ bool choose_file_in_dialog(const std::string& display, const std::string& title,
         press_keys(display, {"ctrl+a", "ctrl+v"});
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         press_keys(display, {"Return"});
-        chosen = wait_until([&] { return !find_window(display, viewable(with_name(title))); }, std::chrono::seconds(8));
+        chosen = wait_until([&] { return !find_window(display, viewable(with_name(title))); },
+                            std::chrono::seconds(8));
     }
     std::error_code ignored;
     std::filesystem::remove(text, ignored);

@@ -18,7 +18,8 @@ bool click_client_end_session(const std::string& display, const XWindowInfo& cli
 bool answer_question(const std::string& display, const XWindowInfo& dialog, bool yes);
 
 // Waits for a file chooser with this title and picks `file` in it by typing its path.
-bool choose_file_in_dialog(const std::string& display, const std::string& title, const std::filesystem::path& file,
+bool choose_file_in_dialog(const std::string& display, const std::string& title,
+                           const std::filesystem::path& file,
                            std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 }  // namespace tarvo::test

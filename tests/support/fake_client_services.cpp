@@ -76,7 +76,8 @@ void FakeClientServices::inject_text(std::string_view text) {
         std::unique_lock lock(mutex_);
         text_waiting_ = holding_text_;
         changed_.notify_all();
-        if (!changed_.wait_for(lock, std::chrono::seconds(5), [&] { return !holding_text_; })) holding_text_ = false;
+        if (!changed_.wait_for(lock, std::chrono::seconds(5), [&] { return !holding_text_; }))
+            holding_text_ = false;
         text_waiting_ = false;
     }
     record(fmt::format("text {}", text));

@@ -92,7 +92,8 @@ void HeadlessGui::update_texture(ImTextureID texture, std::uint32_t width, std::
 }
 
 void HeadlessGui::update_texture_rows(ImTextureID texture, std::uint32_t width, std::uint32_t height,
-                                      std::span<const std::uint8_t> rgba, std::uint32_t first_row, std::uint32_t rows) {
+                                      std::span<const std::uint8_t> rgba, std::uint32_t first_row,
+                                      std::uint32_t rows) {
     update_texture(texture, width, height, rgba);
     FakeTexture& t = textures.at(reinterpret_cast<std::uintptr_t>(texture));
     t.first_row = first_row;

@@ -59,7 +59,8 @@ public:
     void update_texture(ImTextureID texture, std::uint32_t width, std::uint32_t height,
                         std::span<const std::uint8_t> rgba) override;
     void update_texture_rows(ImTextureID texture, std::uint32_t width, std::uint32_t height,
-                             std::span<const std::uint8_t> rgba, std::uint32_t first_row, std::uint32_t rows) override;
+                             std::span<const std::uint8_t> rgba, std::uint32_t first_row,
+                             std::uint32_t rows) override;
     void free_texture(ImTextureID texture) override;
 
     ImVec2 mouse_pos{-FLT_MAX, -FLT_MAX};

@@ -12,7 +12,9 @@ std::uint16_t session_port() {
     return free_tcp_port();
 }
 
-XvfbOptions screen(int width, int height) { return {.width = width, .height = height, .depth = 24, .fbdir = {}}; }
+XvfbOptions screen(int width, int height) {
+    return {.width = width, .height = height, .depth = 24, .fbdir = {}};
+}
 
 }  // namespace
 
@@ -34,18 +36,24 @@ LiveSession::~LiveSession() {
 }
 
 void LiveSession::start_technician() {
-    auto log = artifacts_ / (technician_starts_++ == 0 ? "technician.log"
-                                                       : "technician-" + std::to_string(technician_starts_) + ".log");
+    auto log = artifacts_ / (technician_starts_++ == 0
+                                 ? "technician.log"
+                                 : "technician-" + std::to_string(technician_starts_) + ".log");
     logs_.push_back(log);
-    technician_ = start_technician_role(
-        {.display = tech_display(), .port = port_, .name = options_.tech_name, .home = &tech_home_, .log = log});
+    technician_ = start_technician_role({.display = tech_display(),
+                                         .port = port_,
+                                         .name = options_.tech_name,
+                                         .home = &tech_home_,
+                                         .log = log});
 }
 
 void LiveSession::stop_technician() {
     if (technician_) technician_->process.stop();
 }
 
-bool LiveSession::technician_running() { return technician_ && technician_->process.running(); }
+bool LiveSession::technician_running() {
+    return technician_ && technician_->process.running();
+}
 
 std::size_t LiveSession::start_client(const std::string& computer_name, const std::string& user_name) {
     std::size_t index = clients_.size();
@@ -69,8 +77,8 @@ std::optional<XWindowInfo> LiveSession::technician_window(std::chrono::milliseco
 std::optional<XWindowInfo> LiveSession::client_window(std::chrono::milliseconds timeout) {
     // The process's dialogs carry the same class; the window itself is the one that is no dialog.
     auto main_window = [](const XWindowInfo& w) {
-        return w.viewable && (w.res_class == "TarvoCliente" || w.res_name == "TarvoCliente") && w.name == "Tarvo" &&
-               w.window_type != "_NET_WM_WINDOW_TYPE_DIALOG";
+        return w.viewable && (w.res_class == "TarvoCliente" || w.res_name == "TarvoCliente") &&
+               w.name == "Tarvo" && w.window_type != "_NET_WM_WINDOW_TYPE_DIALOG";
     };
     return wait_for_window(client_display(), main_window, timeout);
 }
@@ -86,7 +94,8 @@ std::optional<XWindowInfo> LiveSession::overlay_window(std::chrono::milliseconds
     return wait_for_window(client_display(), viewable(with_class("TarvoOverlay")), timeout);
 }
 
-RgbImage LiveSession::screenshot(const std::string& display, const std::string& name, std::optional<PixelRect> rect) {
+RgbImage LiveSession::screenshot(const std::string& display, const std::string& name,
+                                 std::optional<PixelRect> rect) {
     auto image = grab_screen(display, rect);
     image.save_png(artifacts_ / (name + ".png"));
     return image;

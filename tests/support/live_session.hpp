@@ -53,11 +53,13 @@ public:
     RoleProcess& technician() { return *technician_; }  // after start_technician()
 
     // Starts one more client on the client display, with its own home; returns its index.
-    std::size_t start_client(const std::string& computer_name = "PC-TESTE", const std::string& user_name = "maria");
+    std::size_t start_client(const std::string& computer_name = "PC-TESTE",
+                             const std::string& user_name = "maria");
     RoleProcess& client(std::size_t index = 0) { return clients_.at(index).role; }
 
     // The role windows, waited for up to `timeout`.
-    std::optional<XWindowInfo> technician_window(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    std::optional<XWindowInfo> technician_window(
+        std::chrono::milliseconds timeout = std::chrono::seconds(30));
     std::optional<XWindowInfo> client_window(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // The consent question: a window titled "Tarvo" that is not the client window.
     std::optional<XWindowInfo> consent_dialog(std::chrono::milliseconds timeout = std::chrono::seconds(30));

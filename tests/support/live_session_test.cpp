@@ -32,7 +32,9 @@ void LiveSessionTest::TearDown() {
     for (const auto& report : live_.sanitizer_reports()) ADD_FAILURE() << report;
 }
 
-void LiveSessionTest::request_session(std::size_t card) { ASSERT_TRUE(tech_->click_card_button(card)); }
+void LiveSessionTest::request_session(std::size_t card) {
+    ASSERT_TRUE(tech_->click_card_button(card));
+}
 
 void LiveSessionTest::answer_consent(bool yes) {
     auto dialog = live_.consent_dialog();
@@ -47,11 +49,13 @@ bool LiveSessionTest::wait_for_remote_image(std::chrono::milliseconds timeout) {
     PixelRect part{80, 80, 240, 160};
     auto needle = desktop_->pattern().crop(part);
     std::array<int, 2> at{kDesktopWindow.x + part.x, kDesktopWindow.y + part.y};
-    return wait_until([&] {
-        auto origin = tech_->locate(needle, at);
-        if (origin) image_origin_ = *origin;
-        return origin.has_value();
-    }, timeout, 500ms);
+    return wait_until(
+        [&] {
+            auto origin = tech_->locate(needle, at);
+            if (origin) image_origin_ = *origin;
+            return origin.has_value();
+        },
+        timeout, 500ms);
 }
 
 bool LiveSessionTest::wait_for_overlay(bool shown, std::chrono::milliseconds timeout) {
@@ -71,7 +75,8 @@ void LiveSessionTest::start_session() {
 
 void LiveSessionTest::send_file_from_client(const std::filesystem::path& file) {
     ASSERT_TRUE(click_client_send_file(live_.client_display(), *client_window_));
-    ASSERT_TRUE(choose_file_in_dialog(live_.client_display(), "Escolha o arquivo para enviar ao técnico", file))
+    ASSERT_TRUE(
+        choose_file_in_dialog(live_.client_display(), "Escolha o arquivo para enviar ao técnico", file))
         << "no file chooser on the client";
 }
 

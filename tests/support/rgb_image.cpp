@@ -38,7 +38,8 @@ bool RgbImage::save_png(const std::filesystem::path& path) const {
         file.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
         if (!file) return false;
     }
-    auto code = run_command({.argv = {"/usr/bin/convert", ppm.string(), path.string()}}, std::chrono::seconds(30));
+    auto code =
+        run_command({.argv = {"/usr/bin/convert", ppm.string(), path.string()}}, std::chrono::seconds(30));
     std::error_code ignored;
     std::filesystem::remove(ppm, ignored);
     return code == 0;
@@ -69,7 +70,8 @@ double sampled_difference(const RgbImage& haystack, const RgbImage& needle, int 
 
 std::optional<std::array<int, 2>> find_subimage(const RgbImage& haystack, const RgbImage& needle,
                                                 double max_difference) {
-    if (needle.empty() || needle.width > haystack.width || needle.height > haystack.height) return std::nullopt;
+    if (needle.empty() || needle.width > haystack.width || needle.height > haystack.height)
+        return std::nullopt;
     int sample_step = std::max(1, std::min(needle.width, needle.height) / 16);
     // Each stage searches around the previous best with a finer placement step; the last one
     // compares every pixel.
@@ -81,8 +83,7 @@ std::optional<std::array<int, 2>> find_subimage(const RgbImage& haystack, const 
     const int max_x = haystack.width - needle.width, max_y = haystack.height - needle.height;
     // The coarse grid may favour a placement a few pixels off whose samples all avoid the
     // needle's edges; the second stage searches that far around it with dense samples.
-    const Stage stages[] = {
-        {std::max(max_x, max_y), 4, sample_step}, {4 + sample_step + 2, 1, 3}, {1, 1, 1}};
+    const Stage stages[] = {{std::max(max_x, max_y), 4, sample_step}, {4 + sample_step + 2, 1, 3}, {1, 1, 1}};
     std::array<int, 2> best_at{0, 0};
     double best = 1e9;
     bool first = true;
@@ -139,7 +140,8 @@ std::optional<PixelRect> colour_bounds(const RgbImage& image, Rgb colour, int to
 std::vector<PixelRect> colour_blobs(const RgbImage& image, const PixelRect& region, Rgb colour, int tolerance,
                                     int min_width, int min_height) {
     int x0 = std::max(0, region.x), y0 = std::max(0, region.y);
-    int x1 = std::min(image.width, region.x + region.width), y1 = std::min(image.height, region.y + region.height);
+    int x1 = std::min(image.width, region.x + region.width),
+        y1 = std::min(image.height, region.y + region.height);
     if (x1 <= x0 || y1 <= y0) return {};
     int w = x1 - x0, h = y1 - y0;
     std::vector<std::uint8_t> state(static_cast<std::size_t>(w) * h, 0);  // 1 matches, 2 visited
@@ -161,7 +163,8 @@ std::vector<PixelRect> colour_blobs(const RgbImage& image, const PixelRect& regi
             while (!stack.empty()) {
                 auto [cx, cy] = stack.back();
                 stack.pop_back();
-                bx0 = std::min(bx0, cx), by0 = std::min(by0, cy), bx1 = std::max(bx1, cx), by1 = std::max(by1, cy);
+                bx0 = std::min(bx0, cx), by0 = std::min(by0, cy), bx1 = std::max(bx1, cx),
+                by1 = std::max(by1, cy);
                 const int dx[] = {1, -1, 0, 0}, dy[] = {0, 0, 1, -1};
                 for (int k = 0; k < 4; ++k) {
                     int nx = cx + dx[k], ny = cy + dy[k];

@@ -36,18 +36,20 @@ std::filesystem::path tarvo_binary() {
     return binary ? binary : "tarvo";
 }
 
-std::string local_server_url(std::uint16_t port) { return "ws://127.0.0.1:" + std::to_string(port) + "/ws"; }
+std::string local_server_url(std::uint16_t port) {
+    return "ws://127.0.0.1:" + std::to_string(port) + "/ws";
+}
 
 RoleProcess start_technician_role(const TechnicianLaunch& launch) {
-    auto spec = role_spec({tarvo_binary().string(), "--tecnico", "--porta", std::to_string(launch.port), "--nome",
-                           launch.name},
-                          launch.display, launch.home, launch.log);
+    auto spec = role_spec(
+        {tarvo_binary().string(), "--tecnico", "--porta", std::to_string(launch.port), "--nome", launch.name},
+        launch.display, launch.home, launch.log);
     return {ChildProcess(spec), launch.log};
 }
 
 RoleProcess start_client_role(const ClientLaunch& launch) {
-    auto spec = role_spec({tarvo_binary().string(), "--servidor", launch.server_url}, launch.display, launch.home,
-                          launch.log);
+    auto spec = role_spec({tarvo_binary().string(), "--servidor", launch.server_url}, launch.display,
+                          launch.home, launch.log);
     spec.env["COMPUTERNAME"] = launch.computer_name;
     spec.env["USERNAME"] = launch.user_name;
     return {ChildProcess(spec), launch.log};
@@ -58,7 +60,8 @@ std::vector<std::string> sanitizer_reports(const std::filesystem::path& log) {
     std::ifstream file(log);
     std::string line;
     while (std::getline(file, line))
-        if (line.find("ERROR: AddressSanitizer") != std::string::npos || line.find("runtime error:") != std::string::npos ||
+        if (line.find("ERROR: AddressSanitizer") != std::string::npos ||
+            line.find("runtime error:") != std::string::npos ||
             line.find("WARNING: ThreadSanitizer") != std::string::npos)
             reports.push_back(line);
     return reports;

@@ -35,7 +35,8 @@ std::unique_ptr<TechCoreHost> TechCoreHost::start() {
     return host;
 }
 
-bool TechCoreHost::wait(const std::function<bool(tech::TechState&)>& condition, std::chrono::milliseconds timeout) {
+bool TechCoreHost::wait(const std::function<bool(tech::TechState&)>& condition,
+                        std::chrono::milliseconds timeout) {
     auto deadline = Clock::now() + timeout;
     std::uint64_t seen = 0;
     for (;;) {
@@ -45,7 +46,8 @@ bool TechCoreHost::wait(const std::function<bool(tech::TechState&)>& condition, 
         }
         if (Clock::now() >= deadline) return false;
         std::unique_lock lock(signal_->mutex);
-        signal_->changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return signal_->count != seen; });
+        signal_->changed.wait_for(lock, std::chrono::milliseconds(100),
+                                  [&] { return signal_->count != seen; });
         seen = signal_->count;
     }
 }
@@ -77,11 +79,13 @@ std::uint64_t TechCoreHost::frame_version() {
 }
 
 bool TechCoreHost::wait_for_frame_after(std::uint64_t version, std::chrono::milliseconds timeout) {
-    return wait([version](tech::TechState& s) {
-        if (s.clients.empty()) return false;
-        const auto& entry = s.clients.begin()->second;
-        return entry.framebuffer && entry.frame_version > version;
-    }, timeout);
+    return wait(
+        [version](tech::TechState& s) {
+            if (s.clients.empty()) return false;
+            const auto& entry = s.clients.begin()->second;
+            return entry.framebuffer && entry.frame_version > version;
+        },
+        timeout);
 }
 
 TechCoreHost::Counters TechCoreHost::counters() {
@@ -112,14 +116,17 @@ std::optional<std::array<std::uint8_t, 4>> TechCoreHost::pixel(int x, int y) {
 }
 
 std::optional<TechCoreHost::Clock::time_point> TechCoreHost::wait_for_pixel(
-    int x, int y, const std::function<bool(std::array<std::uint8_t, 4>)>& match, std::chrono::milliseconds timeout) {
+    int x, int y, const std::function<bool(std::array<std::uint8_t, 4>)>& match,
+    std::chrono::milliseconds timeout) {
     std::optional<Clock::time_point> at;
-    wait([&](tech::TechState& s) {
-        auto p = pixel_of(s, x, y);
-        if (!p || !match(*p)) return false;
-        at = Clock::now();
-        return true;
-    }, timeout);
+    wait(
+        [&](tech::TechState& s) {
+            auto p = pixel_of(s, x, y);
+            if (!p || !match(*p)) return false;
+            at = Clock::now();
+            return true;
+        },
+        timeout);
     return at;
 }
 

@@ -46,9 +46,9 @@ public:
     // The first client's frame buffer pixel (RGBA), when there is one.
     std::optional<std::array<std::uint8_t, 4>> pixel(int x, int y);
     // When a pixel of the first client's frame buffer first satisfied `match`.
-    std::optional<Clock::time_point> wait_for_pixel(int x, int y,
-                                                    const std::function<bool(std::array<std::uint8_t, 4>)>& match,
-                                                    std::chrono::milliseconds timeout);
+    std::optional<Clock::time_point> wait_for_pixel(
+        int x, int y, const std::function<bool(std::array<std::uint8_t, 4>)>& match,
+        std::chrono::milliseconds timeout);
 
     // Checks `condition` under the state's lock at every repaint request (and at least every 100 ms).
     bool wait(const std::function<bool(tech::TechState&)>& condition, std::chrono::milliseconds timeout);

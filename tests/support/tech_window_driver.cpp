@@ -32,7 +32,9 @@ RgbImage TechWindowDriver::grab() {
     return grab_screen(display_, window_.rect);
 }
 
-bool TechWindowDriver::save(const std::filesystem::path& png) { return grab().save_png(png); }
+bool TechWindowDriver::save(const std::filesystem::path& png) {
+    return grab().save_png(png);
+}
 
 std::vector<PixelRect> TechWindowDriver::card_buttons() {
     auto image = grab();
@@ -62,11 +64,12 @@ bool TechWindowDriver::click_toolbar_button(ToolbarButton which) {
 
 bool TechWindowDriver::select_monitor(int index) {
     auto image = grab();
-    auto frames = colour_blobs(image, {kLeftPanelWidth, 0, image.width - kLeftPanelWidth, kToolbarHeight}, kCheckBox,
-                               5, 40, 12);
+    auto frames = colour_blobs(image, {kLeftPanelWidth, 0, image.width - kLeftPanelWidth, kToolbarHeight},
+                               kCheckBox, 5, 40, 12);
     // The chooser is the first wide frame of the row; its list opens right below it, one row per
     // monitor, each about as tall as the closed chooser.
-    auto chooser = std::find_if(frames.begin(), frames.end(), [](const PixelRect& r) { return r.width > 2 * r.height; });
+    auto chooser =
+        std::find_if(frames.begin(), frames.end(), [](const PixelRect& r) { return r.width > 2 * r.height; });
     if (chooser == frames.end()) return false;
     if (!click(chooser->x + chooser->width / 2, chooser->y + chooser->height / 2)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -76,8 +79,8 @@ bool TechWindowDriver::select_monitor(int index) {
 
 bool TechWindowDriver::toggle_keep_drawings() {
     auto image = grab();
-    auto boxes = colour_blobs(image, {kLeftPanelWidth, 0, image.width - kLeftPanelWidth, kToolbarHeight}, kCheckBox, 5,
-                              12, 12);
+    auto boxes = colour_blobs(image, {kLeftPanelWidth, 0, image.width - kLeftPanelWidth, kToolbarHeight},
+                              kCheckBox, 5, 12, 12);
     // The toolbar's only check box is square.
     for (const auto& b : boxes) {
         if (std::abs(b.width - b.height) > 2) continue;
@@ -94,8 +97,9 @@ bool TechWindowDriver::choose_tool(int index) {
     // a click just past either end of the selected one picks its neighbour. Step there one by one.
     while (tool_ != index) {
         auto image = grab();
-        auto selected = colour_blobs(image, {kLeftPanelWidth, 0, image.width - kLeftPanelWidth, kToolbarHeight},
-                                     kSelected, kTolerance, 20, 10);
+        auto selected =
+            colour_blobs(image, {kLeftPanelWidth, 0, image.width - kLeftPanelWidth, kToolbarHeight},
+                         kSelected, kTolerance, 20, 10);
         if (selected.empty()) return false;
         const auto& s = selected.front();
         int step = index > tool_ ? 1 : -1;
@@ -126,20 +130,24 @@ bool TechWindowDriver::click(int x, int y, int button) {
 
 bool TechWindowDriver::click_until(int x, int y, const std::function<bool(const RgbImage&)>& taken) {
     if (!click(x, y)) return false;
-    return wait_until([&] { return taken(grab_screen(display_, window_.rect)); }, std::chrono::seconds(10), std::chrono::milliseconds(100));
+    return wait_until([&] { return taken(grab_screen(display_, window_.rect)); }, std::chrono::seconds(10),
+                      std::chrono::milliseconds(100));
 }
 
 bool TechWindowDriver::move_pointer(int x, int y) {
     parked_ = false;
-    return xdotool(display_,
-                   {"mousemove", "--sync", std::to_string(window_.rect.x + x), std::to_string(window_.rect.y + y)});
+    return xdotool(display_, {"mousemove", "--sync", std::to_string(window_.rect.x + x),
+                              std::to_string(window_.rect.y + y)});
 }
 
 bool TechWindowDriver::drag(int x0, int y0, int x1, int y1) {
     parked_ = false;
-    return test::drag(display_, window_.rect.x + x0, window_.rect.y + y0, window_.rect.x + x1, window_.rect.y + y1);
+    return test::drag(display_, window_.rect.x + x0, window_.rect.y + y0, window_.rect.x + x1,
+                      window_.rect.y + y1);
 }
 
-bool TechWindowDriver::focus() { return focus_window(display_, window_.id); }
+bool TechWindowDriver::focus() {
+    return focus_window(display_, window_.id);
+}
 
 }  // namespace tarvo::test

@@ -51,7 +51,7 @@ public:
     std::optional<std::array<int, 2>> locate(const RgbImage& part, std::array<int, 2> part_at,
                                              double max_difference = 16.0);
 
-    bool click(int x, int y, int button = 1);       // window coordinates
+    bool click(int x, int y, int button = 1);  // window coordinates
     bool move_pointer(int x, int y);
     bool drag(int x0, int y0, int x1, int y1);
     bool focus();

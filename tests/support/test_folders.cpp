@@ -51,8 +51,8 @@ std::string current_test_name() {
 TestHome::TestHome(const std::string& label) {
     std::string pattern = (std::filesystem::temp_directory_path() / ("tarvo-" + label + "-XXXXXX")).string();
     if (char* made = mkdtemp(pattern.data())) root_ = made;
-    for (const auto& dir : {desktop(), downloads(), local_app_data(), root_ / ".config", root_ / ".cache",
-                            root_ / "runtime"})
+    for (const auto& dir :
+         {desktop(), downloads(), local_app_data(), root_ / ".config", root_ / ".cache", root_ / "runtime"})
         std::filesystem::create_directories(dir);
     std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all);
     // GLib reads the user's folders from here; without it Downloads would not be known.

@@ -109,7 +109,8 @@ public:
     asio::awaitable<void> discard_until_dropped() {
         std::vector<std::uint8_t> sink(64 * 1024);
         for (;;) {
-            auto [error, size] = co_await beast::get_lowest_layer(*ws_).async_read_some(asio::buffer(sink), kNoThrow);
+            auto [error, size] =
+                co_await beast::get_lowest_layer(*ws_).async_read_some(asio::buffer(sink), kNoThrow);
             if (error) break;
         }
         std::lock_guard lock(mutex_);

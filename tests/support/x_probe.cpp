@@ -14,7 +14,9 @@ namespace tarvo::test {
 namespace {
 
 // Windows come and go while a test looks at them; their errors are not the test's concern.
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+int ignore_x_errors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 struct DisplayCloser {
     void operator()(Display* d) const { XCloseDisplay(d); }
@@ -33,7 +35,8 @@ std::string utf8_property(Display* d, Window w, const char* property) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string out;
-    if (XGetWindowProperty(d, w, atom, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(d, w, atom, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
         data) {
         if (type == utf8 && format == 8) out.assign(reinterpret_cast<char*>(data), count);
         XFree(data);
@@ -48,7 +51,8 @@ std::string window_name(Display* d, Window w) {
     if (XGetWMName(d, w, &text) && text.value) {
         char** list = nullptr;
         int count = 0;
-        if (Xutf8TextPropertyToTextList(d, &text, &list, &count) >= Success && list && count > 0) out = list[0];
+        if (Xutf8TextPropertyToTextList(d, &text, &list, &count) >= Success && list && count > 0)
+            out = list[0];
         if (list) XFreeStringList(list);
         XFree(text.value);
     }
@@ -62,7 +66,8 @@ std::string first_atom_name(Display* d, Window w, const char* property) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string out;
-    if (XGetWindowProperty(d, w, atom, 0, 16, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(d, w, atom, 0, 16, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
         data) {
         if (type == XA_ATOM && format == 32 && count > 0) {
             if (char* name = XGetAtomName(d, reinterpret_cast<Atom*>(data)[0])) {
@@ -156,8 +161,8 @@ RgbImage grab_screen(const std::string& display, std::optional<PixelRect> rect) 
     auto d = open_display(display);
     if (!d) return out;
     Window root = DefaultRootWindow(d.get());
-    PixelRect r = rect.value_or(
-        PixelRect{0, 0, DisplayWidth(d.get(), DefaultScreen(d.get())), DisplayHeight(d.get(), DefaultScreen(d.get()))});
+    PixelRect r = rect.value_or(PixelRect{0, 0, DisplayWidth(d.get(), DefaultScreen(d.get())),
+                                          DisplayHeight(d.get(), DefaultScreen(d.get()))});
     XImage* image = XGetImage(d.get(), root, r.x, r.y, static_cast<unsigned>(r.width),
                               static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
     if (!image) return out;
@@ -213,7 +218,8 @@ bool focus_window(const std::string& display, unsigned long window) {
 }
 
 bool move_window(const std::string& display, unsigned long window, int x, int y) {
-    return xdotool(display, {"windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)});
+    return xdotool(display,
+                   {"windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)});
 }
 
 bool set_desktop_background(const std::string& display, Rgb colour) {
@@ -222,14 +228,16 @@ bool set_desktop_background(const std::string& display, Rgb colour) {
     Display* x = d.get();
     int screen = DefaultScreen(x);
     Window root = RootWindow(x, screen);
-    unsigned width = static_cast<unsigned>(DisplayWidth(x, screen)), height = static_cast<unsigned>(DisplayHeight(x, screen));
+    unsigned width = static_cast<unsigned>(DisplayWidth(x, screen)),
+             height = static_cast<unsigned>(DisplayHeight(x, screen));
     Pixmap pixmap = XCreatePixmap(x, root, width, height, static_cast<unsigned>(DefaultDepth(x, screen)));
     GC gc = XCreateGC(x, pixmap, 0, nullptr);
     XSetForeground(x, gc, (static_cast<unsigned long>(colour[0]) << 16) | (colour[1] << 8) | colour[2]);
     XFillRectangle(x, pixmap, gc, 0, 0, width, height);
     XFreeGC(x, gc);
     Atom root_pixmap = XInternAtom(x, "_XROOTPMAP_ID", False);
-    XChangeProperty(x, root, root_pixmap, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pixmap), 1);
+    XChangeProperty(x, root, root_pixmap, XA_PIXMAP, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pixmap), 1);
     XSetWindowBackgroundPixmap(x, root, pixmap);
     XClearWindow(x, root);
     // The pixmap has to outlive this connection.

@@ -14,11 +14,11 @@ namespace tarvo::test {
 
 struct XWindowInfo {
     unsigned long id = 0;
-    std::string name;        // _NET_WM_NAME, else WM_NAME
-    std::string res_name;    // WM_CLASS instance
-    std::string res_class;   // WM_CLASS class
+    std::string name;         // _NET_WM_NAME, else WM_NAME
+    std::string res_name;     // WM_CLASS instance
+    std::string res_class;    // WM_CLASS class
     std::string window_type;  // first _NET_WM_WINDOW_TYPE, e.g. "_NET_WM_WINDOW_TYPE_DIALOG"
-    PixelRect rect;          // in root coordinates
+    PixelRect rect;           // in root coordinates
     bool viewable = false;
     bool override_redirect = false;
 };

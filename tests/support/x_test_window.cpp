@@ -24,7 +24,8 @@ Rgb XTestWindow::pattern_at(int x, int y) const {
     // Neighbouring blocks differ strongly in every channel, and no two blocks of a row or column
     // share a colour, so a placement off by one block never looks right.
     int col = x / block_, row = y / block_;
-    return {static_cast<std::uint8_t>((col * 67 + row * 29) % 256), static_cast<std::uint8_t>((row * 83 + 40) % 256),
+    return {static_cast<std::uint8_t>((col * 67 + row * 29) % 256),
+            static_cast<std::uint8_t>((row * 83 + 40) % 256),
             static_cast<std::uint8_t>((col * 41 + row * 113 + 90) % 256)};
 }
 
@@ -41,7 +42,8 @@ RgbImage XTestWindow::pattern() const {
 
 void XTestWindow::focus() {
     focus_requested_ = true;
-    wait_until([this] { return !focus_requested_.load(); }, std::chrono::seconds(5), std::chrono::milliseconds(5));
+    wait_until([this] { return !focus_requested_.load(); }, std::chrono::seconds(5),
+               std::chrono::milliseconds(5));
 }
 
 std::vector<ReceivedInput> XTestWindow::received() const {
@@ -62,12 +64,12 @@ void XTestWindow::run(std::string display_name) {
     }
     int screen = DefaultScreen(d);
     XSetWindowAttributes attributes{};
-    attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | StructureNotifyMask;
+    attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                            ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
     attributes.background_pixel = BlackPixel(d, screen);
     Window w = XCreateWindow(d, RootWindow(d, screen), rect_.x, rect_.y, static_cast<unsigned>(rect_.width),
-                             static_cast<unsigned>(rect_.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                             CWEventMask | CWBackPixel, &attributes);
+                             static_cast<unsigned>(rect_.height), 0, CopyFromParent, InputOutput,
+                             CopyFromParent, CWEventMask | CWBackPixel, &attributes);
     XStoreName(d, w, "Tarvo test window");
     XSizeHints hints{};
     hints.flags = PPosition | USPosition;
@@ -101,40 +103,44 @@ void XTestWindow::run(std::string display_name) {
             XEvent e;
             XNextEvent(d, &e);
             switch (e.type) {
-            case MapNotify:
-                paint();
-                window_ = w;
-                ready_ = true;
-                break;
-            case Expose:
-                if (e.xexpose.count == 0) paint();
-                break;
-            case MappingNotify:
-                // As every Xlib client must, or keys remapped while it runs are looked up stale.
-                XRefreshKeyboardMapping(&e.xmapping);
-                break;
-            case MotionNotify:
-                record({ReceivedInput::Kind::Motion, e.xmotion.x_root, e.xmotion.y_root, 0, {}});
-                break;
-            case ButtonPress:
-            case ButtonRelease:
-                record({e.type == ButtonPress ? ReceivedInput::Kind::ButtonDown : ReceivedInput::Kind::ButtonUp,
-                        e.xbutton.x_root, e.xbutton.y_root, e.xbutton.button, {}});
-                break;
-            case KeyPress:
-            case KeyRelease: {
-                KeySym sym = XLookupKeysym(&e.xkey, 0);
-                const char* name = XKeysymToString(sym);
-                char text[16] = {};
-                KeySym typed = NoSymbol;
-                XLookupString(&e.xkey, text, sizeof text - 1, &typed, nullptr);
-                if (const char* typed_name = XKeysymToString(typed)) name = typed_name;
-                record({e.type == KeyPress ? ReceivedInput::Kind::KeyDown : ReceivedInput::Kind::KeyUp,
-                        e.xkey.x_root, e.xkey.y_root, e.xkey.keycode, name ? name : ""});
-                break;
-            }
-            default:
-                break;
+                case MapNotify:
+                    paint();
+                    window_ = w;
+                    ready_ = true;
+                    break;
+                case Expose:
+                    if (e.xexpose.count == 0) paint();
+                    break;
+                case MappingNotify:
+                    // As every Xlib client must, or keys remapped while it runs are looked up stale.
+                    XRefreshKeyboardMapping(&e.xmapping);
+                    break;
+                case MotionNotify:
+                    record({ReceivedInput::Kind::Motion, e.xmotion.x_root, e.xmotion.y_root, 0, {}});
+                    break;
+                case ButtonPress:
+                case ButtonRelease:
+                    record({e.type == ButtonPress ? ReceivedInput::Kind::ButtonDown
+                                                  : ReceivedInput::Kind::ButtonUp,
+                            e.xbutton.x_root,
+                            e.xbutton.y_root,
+                            e.xbutton.button,
+                            {}});
+                    break;
+                case KeyPress:
+                case KeyRelease: {
+                    KeySym sym = XLookupKeysym(&e.xkey, 0);
+                    const char* name = XKeysymToString(sym);
+                    char text[16] = {};
+                    KeySym typed = NoSymbol;
+                    XLookupString(&e.xkey, text, sizeof text - 1, &typed, nullptr);
+                    if (const char* typed_name = XKeysymToString(typed)) name = typed_name;
+                    record({e.type == KeyPress ? ReceivedInput::Kind::KeyDown : ReceivedInput::Kind::KeyUp,
+                            e.xkey.x_root, e.xkey.y_root, e.xkey.keycode, name ? name : ""});
+                    break;
+                }
+                default:
+                    break;
             }
         }
         pollfd fd{ConnectionNumber(d), POLLIN, 0};

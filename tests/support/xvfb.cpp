@@ -23,8 +23,8 @@ Xvfb::Xvfb(const XvfbOptions& options) {
     std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x" +
                          std::to_string(options.depth);
     std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb",    "-displayfd", fd,       "-screen", "0",     screen,
-                                      "-noreset", "-nolisten", "tcp",    "-ac"};
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd,          "-screen", "0",
+                                     screen, "-noreset",   "-nolisten", "tcp",     "-ac"};
     if (!options.fbdir.empty()) {
         args.push_back("-fbdir");
         args.push_back(options.fbdir);

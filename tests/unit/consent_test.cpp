@@ -119,8 +119,13 @@ TEST(ConsentQuestion, TheNameIsShownOnOneLineAndCut) {
     const std::string a64(64, 'a');
     const Case cases[] = {
         {"plain", "Ana Suporte", "Ana Suporte"},
-        {"line breaks", "Atualização obrigatória do Windows\r\n\nAna", "Atualização obrigatória do Windows   Ana"},
-        {"tab, NUL and C1", std::string("A\tB\0C\xC2\x85" "D", 8), "A B C D"},
+        {"line breaks", "Atualização obrigatória do Windows\r\n\nAna",
+         "Atualização obrigatória do Windows   Ana"},
+        {"tab, NUL and C1",
+         std::string("A\tB\0C\xC2\x85"
+                     "D",
+                     8),
+         "A B C D"},
         {"separators and bidi controls", "A\u2028B\u2029C\u202ED\u2067E", "A B C D E"},
         {"exactly the length", a64, a64},
         {"one past the length", a64 + "b", std::string(63, 'a') + "…"},
@@ -139,7 +144,8 @@ TEST(ConsentQuestion, TheNameIsShownOnOneLineAndCut) {
     EXPECT_LT(question.size(), 1000u);
     const std::string first_line = question.substr(0, question.find('\n'));
     EXPECT_TRUE(first_line.ends_with("… quer acessar este computador para prestar suporte."));
-    EXPECT_EQ(code_points(first_line), kShownNameLength + code_points(" quer acessar este computador para prestar suporte."));
+    EXPECT_EQ(code_points(first_line),
+              kShownNameLength + code_points(" quer acessar este computador para prestar suporte."));
     EXPECT_EQ(std::count(question.begin(), question.end(), '\n'), 6);
 }
 

@@ -284,9 +284,14 @@ TEST(DecodeFrameTiles, WhatOneFrameHoldsAtOnceIsBounded) {
 
 TEST(DecodeFrameTiles, DecodingWorkOfOneFrameIsBounded) {
     // Progressive tiles cost their pixels once per scan: past the frame's budget they are dropped.
-    const Tile tile{0, 0, 1024, 1024, test::make_jpeg(1024, 1024, [](std::uint32_t x, std::uint32_t y) {
-                        return Rgba{static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(y * 3), 90, 255};
-                    }, test::JpegKind::ProgressiveRgb)};
+    const Tile tile{
+        0, 0, 1024, 1024,
+        test::make_jpeg(
+            1024, 1024,
+            [](std::uint32_t x, std::uint32_t y) {
+                return Rgba{static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(y * 3), 90, 255};
+            },
+            test::JpegKind::ProgressiveRgb)};
     const std::uint64_t work = std::uint64_t{1024} * 1024 * read_jpeg_layout(tile.jpeg).scans;
     const std::vector<Tile> tiles(30, tile);
     auto decoded = decode_tiles(tiles, 1024, 1024);

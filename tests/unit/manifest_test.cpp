@@ -19,7 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The source tree (the build names it: __FILE__ may be relative to the build folder).
-fs::path source_dir() { return TARVO_SOURCE_DIR; }
+fs::path source_dir() {
+    return TARVO_SOURCE_DIR;
+}
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

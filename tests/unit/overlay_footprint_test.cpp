@@ -18,7 +18,8 @@ constexpr std::uint32_t kWidth = 400, kHeight = 300;
 
 bool inside_any(const std::vector<platform::DesktopRect>& rects, std::uint32_t x, std::uint32_t y) {
     for (const auto& r : rects)
-        if (x >= std::uint32_t(r.x) && y >= std::uint32_t(r.y) && x < r.x + r.width && y < r.y + r.height) return true;
+        if (x >= std::uint32_t(r.x) && y >= std::uint32_t(r.y) && x < r.x + r.width && y < r.y + r.height)
+            return true;
     return false;
 }
 
@@ -61,13 +62,15 @@ TEST(OverlayFootprint, HoldsEveryPaintedPixel) {
             for (std::uint32_t x = 0; x < kWidth; ++x)
                 if (pixels[y * canvas->stride() + x * 4 + 3] != 0 && !inside_any(rects, x, y)) ++outside;
         EXPECT_EQ(outside, 0);
-        for (const auto& r : rects) EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= kWidth && r.y + r.height <= kHeight);
+        for (const auto& r : rects)
+            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= kWidth && r.y + r.height <= kHeight);
     }
 }
 
 TEST(OverlayFootprint, NothingDrawnIsTheFrameBandAlone) {
     const auto rects = overlay_footprint_rects({}, 1920, 1080);
-    EXPECT_EQ(area(rects), std::uint64_t{1920} * 1080 - std::uint64_t{1920 - 2 * kFrameBand} * (1080 - 2 * kFrameBand));
+    EXPECT_EQ(area(rects),
+              std::uint64_t{1920} * 1080 - std::uint64_t{1920 - 2 * kFrameBand} * (1080 - 2 * kFrameBand));
     // A shape whose numbers are not finite paints nothing and adds nothing.
     const Shape broken = shape(ShapeKind::Pen, NAN, {{0.5f, 0.5f}});
     const VisibleShape visible[] = {{&broken, 1.0f}};

@@ -216,7 +216,8 @@ TEST_F(TechAppTest, ImageUploadsOnlyTheRowsThatFramesChanged) {
         std::scoped_lock lock(state->mutex);
         ClientEntry& entry = state->clients.at(1);
         std::vector<DecodedTile> tiles;
-        for (auto [y, h] : rows) tiles.push_back(DecodedTile{Bytes(std::size_t{64} * h * 3, 9), 128, y, 64, h});
+        for (auto [y, h] : rows)
+            tiles.push_back(DecodedTile{Bytes(std::size_t{64} * h * 3, 9), 128, y, 64, h});
         tiles.push_back(DecodedTile{Bytes(64 * 64 * 3, 9), 0, 480, 64, 64});  // past the bottom: not blitted
         blit_frame_batch(entry, entry.frame_monitor, entry.frame_width, entry.frame_height, tiles);
         finish_frame(entry, entry.frame_monitor, entry.frame_width, entry.frame_height, true);

@@ -49,8 +49,8 @@ TEST(Utf8Lossy, ReplacesEachMalformedPartWithOneReplacementCharacter) {
 // Arguments, received file names and names of files on disk are repaired alike.
 TEST(Utf8Lossy, EveryOutsideTextIsRepairedTheSameWay) {
     for (const std::string& bytes : {std::string("\xE2\x82"
-                                                "A"),
-                                    std::string("relat\xF3rio"), std::string("\xC0\xAF\xED\xA0\x80x")}) {
+                                                 "A"),
+                                     std::string("relat\xF3rio"), std::string("\xC0\xAF\xED\xA0\x80x")}) {
         const std::string want = to_utf8_lossy(bytes);
         const char* argv[] = {"tarvo", bytes.c_str()};
         EXPECT_EQ(collect_arguments(2, argv).at(1), want);
@@ -67,8 +67,9 @@ TEST(Utf8Lossy, WideFileNamesLoseOnlyTheirUnpairedSurrogates) {
     EXPECT_EQ(client::file_name_text(std::filesystem::path(std::wstring{L'a', wchar_t(0xD83D), L'b'})),
               "a\xEF\xBF\xBD"
               "b");
-    EXPECT_EQ(client::file_name_text(std::filesystem::path(std::wstring{L'x', wchar_t(0xD83D), wchar_t(0xDE00)})),
-              "x\xF0\x9F\x98\x80");
+    EXPECT_EQ(
+        client::file_name_text(std::filesystem::path(std::wstring{L'x', wchar_t(0xD83D), wchar_t(0xDE00)})),
+        "x\xF0\x9F\x98\x80");
 }
 #endif
 

@@ -33,7 +33,8 @@ struct ShownControl {
 
 std::vector<ShownControl> shown_controls(HWND window) {
     std::vector<ShownControl> controls;
-    for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
         ShownControl control{};
         wchar_t name[64] = {};
         ::GetClassNameW(child, name, 64);
@@ -154,12 +155,17 @@ TEST_F(ClientWindowWinTest, LayoutAndTextsFollowTheSystemDpi) {
         EXPECT_EQ(client.bottom, expected->client.cy);
         const LONG style = ::GetWindowLongW(window, GWL_STYLE);
         EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
-        EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+        EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX),
+                  WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
 
         const std::vector<ShownControl> controls = shown_controls(window);
         ASSERT_EQ(controls.size(), 6u);
-        const char* texts[] = {"Seu ID de atendimento", "123 456 789", "Informe este n\u00famero ao t\u00e9cnico.",
-                               "Conectando...", "Enviar arquivo ao t\u00e9cnico", "Encerrar sess\u00e3o"};
+        const char* texts[] = {"Seu ID de atendimento",
+                               "123 456 789",
+                               "Informe este n\u00famero ao t\u00e9cnico.",
+                               "Conectando...",
+                               "Enviar arquivo ao t\u00e9cnico",
+                               "Encerrar sess\u00e3o"};
         for (std::size_t i = 0; i < controls.size(); ++i) {
             EXPECT_EQ(controls[i].class_name, i < 4 ? L"Static" : L"Button") << i;
             EXPECT_EQ(controls[i].text, texts[i]) << i;
@@ -210,7 +216,10 @@ TEST_F(ClientWindowWinTest, ButtonsFollowTheSessionAndSendTheirCommands) {
         // A status change from another thread shows up and enables both buttons.
         set_session(true, "Sess\u00e3o ativa com o t\u00e9cnico.");
         EXPECT_TRUE(probe::wait_until(
-            [&] { return shown() == std::pair{std::string("Sess\u00e3o ativa com o t\u00e9cnico."), true}; }, 10s))
+            [&] {
+                return shown() == std::pair{std::string("Sess\u00e3o ativa com o t\u00e9cnico."), true};
+            },
+            10s))
             << shown().first;
         probe::request_screenshot("client_window_session");
 

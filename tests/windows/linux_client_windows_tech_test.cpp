@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -46,7 +46,8 @@ std::filesystem::path write_file(const std::filesystem::path& path, const std::s
 }
 
 bool wait_for_file(const std::filesystem::path& path, const std::string& content) {
-    return wait_until([&] { return std::filesystem::exists(path) && read_file(path) == content; }, 30s, 200ms);
+    return wait_until([&] { return std::filesystem::exists(path) && read_file(path) == content; }, 30s,
+                      200ms);
 }
 
 // A path of this machine as Wine's programs see it (its Z: drive is the root).
@@ -67,35 +68,44 @@ protected:
         // Wine's display first: the client's Xvfb points DISPLAY at itself.
         wine_display_ = environment("DISPLAY");
         const std::string exe = environment("TARVO_WINDOWS_EXE");
-        if (exe.empty() || wine_display_.empty()) GTEST_SKIP() << "needs TARVO_WINDOWS_EXE and Wine's DISPLAY";
+        if (exe.empty() || wine_display_.empty())
+            GTEST_SKIP() << "needs TARVO_WINDOWS_EXE and Wine's DISPLAY";
         const std::string wine = environment("TARVO_WINE").empty() ? "wine" : environment("TARVO_WINE");
         artifacts_ = artifacts_dir(current_test_name());
-        client_xvfb_ = std::make_unique<Xvfb>(XvfbOptions{.width = kClientWidth, .height = kClientHeight, .depth = 24, .fbdir = {}});
+        client_xvfb_ = std::make_unique<Xvfb>(
+            XvfbOptions{.width = kClientWidth, .height = kClientHeight, .depth = 24, .fbdir = {}});
         ASSERT_TRUE(client_xvfb_->ok()) << "Xvfb did not start";
         set_desktop_background(client_display(), kDesktop);
         desktop_ = std::make_unique<XTestWindow>(client_display(), kDesktopWindow);
         ASSERT_TRUE(desktop_->ok());
 
         port_ = free_tcp_port();
-        technician_ = ChildProcess({.argv = {wine, exe, "--tecnico", "--nome", "Ana Suporte", "--porta",
-                                             std::to_string(port_)},
-                                    .env = {{"DISPLAY", wine_display_}},
-                                    .unset_env = {},
-                                    .log = artifacts_ / "technician.log",
-                                    .working_dir = {}});
+        technician_ = ChildProcess(
+            {.argv = {wine, exe, "--tecnico", "--nome", "Ana Suporte", "--porta", std::to_string(port_)},
+             .env = {{"DISPLAY", wine_display_}},
+             .unset_env = {},
+             .log = artifacts_ / "technician.log",
+             .working_dir = {}});
         // Wine's first window of a run can take a while: the prefix's services start with it.
         auto window = wait_for_window(wine_display_, viewable(with_name("Tarvo - Técnico")), 90s);
-        ASSERT_TRUE(window) << "no technician window on " << wine_display_ << "; see " << artifacts_ / "technician.log";
+        ASSERT_TRUE(window) << "no technician window on " << wine_display_ << "; see "
+                            << artifacts_ / "technician.log";
         // Whole on Wine's display: its first size may be larger than the screen.
         ASSERT_EQ(run_command({.argv = {"xdotool", "windowsize", std::to_string(window->id), "1200", "760"},
-                               .env = {{"DISPLAY", wine_display_}}, .unset_env = {}, .log = {}, .working_dir = {}},
+                               .env = {{"DISPLAY", wine_display_}},
+                               .unset_env = {},
+                               .log = {},
+                               .working_dir = {}},
                               10s),
                   0);
         move_window(wine_display_, window->id, 0, 0);
-        ASSERT_TRUE(wait_until([&] {
-            window = wait_for_window(wine_display_, viewable(with_name("Tarvo - Técnico")), 1s);
-            return window && window->rect.x == 0 && window->rect.y == 0 && window->rect.width == 1200;
-        }, 10s)) << "the technician window did not take its place";
+        ASSERT_TRUE(wait_until(
+            [&] {
+                window = wait_for_window(wine_display_, viewable(with_name("Tarvo - Técnico")), 1s);
+                return window && window->rect.x == 0 && window->rect.y == 0 && window->rect.width == 1200;
+            },
+            10s))
+            << "the technician window did not take its place";
         tech_.emplace(wine_display_, *window);
 
         client_ = start_client_role({.display = client_display(),
@@ -108,10 +118,12 @@ protected:
         ASSERT_TRUE(client_window_) << "no client window; see " << artifacts_ / "client.log";
         // Without a window manager it sits at the origin: clear of the desktop window.
         move_window(client_display(), client_window_->id, 20, 20);
-        ASSERT_TRUE(wait_until([&] {
-            client_window_ = wait_for_window(client_display(), viewable(with_class("TarvoCliente")), 1s);
-            return client_window_ && client_window_->rect.x == 20 && client_window_->rect.y == 20;
-        }, 10s));
+        ASSERT_TRUE(wait_until(
+            [&] {
+                client_window_ = wait_for_window(client_display(), viewable(with_class("TarvoCliente")), 1s);
+                return client_window_ && client_window_->rect.x == 20 && client_window_->rect.y == 20;
+            },
+            10s));
         ASSERT_TRUE(wait_until([&] { return tech_->card_buttons().size() == 1; }, 40s))
             << "the client's card never showed on the Windows technician";
         tech_->save(artifacts_ / "technician-card.png");
@@ -119,7 +131,8 @@ protected:
 
     void TearDown() override {
         if (tech_) tech_->save(artifacts_ / "technician-final.png");
-        if (client_xvfb_ && client_xvfb_->ok()) grab_screen(client_display()).save_png(artifacts_ / "client-final.png");
+        if (client_xvfb_ && client_xvfb_->ok())
+            grab_screen(client_display()).save_png(artifacts_ / "client-final.png");
         if (client_) client_->process.stop();
         technician_.stop(5000ms);
     }
@@ -146,21 +159,26 @@ protected:
         PixelRect part{80, 80, 240, 160};
         auto needle = desktop_->pattern().crop(part);
         std::array<int, 2> at{kDesktopWindow.x + part.x, kDesktopWindow.y + part.y};
-        ASSERT_TRUE(wait_until([&] {
-            auto origin = tech_->locate(needle, at);
-            if (origin) image_origin_ = *origin;
-            return origin.has_value();
-        }, 40s, 500ms)) << "the client's screen never showed on the Windows technician";
+        ASSERT_TRUE(wait_until(
+            [&] {
+                auto origin = tech_->locate(needle, at);
+                if (origin) image_origin_ = *origin;
+                return origin.has_value();
+            },
+            40s, 500ms))
+            << "the client's screen never showed on the Windows technician";
         tech_->save(artifacts_ / "technician-session.png");
     }
 
     bool received(ReceivedInput::Kind kind, const std::function<bool(const ReceivedInput&)>& match,
                   std::chrono::milliseconds timeout = 15s) {
-        return wait_until([&] {
-            for (const auto& input : desktop_->received())
-                if (input.kind == kind && match(input)) return true;
-            return false;
-        }, timeout);
+        return wait_until(
+            [&] {
+                for (const auto& input : desktop_->received())
+                    if (input.kind == kind && match(input)) return true;
+                return false;
+            },
+            timeout);
     }
 
     bool overlay_shown() {
@@ -170,13 +188,16 @@ protected:
     // Puts text on a display's clipboard; the owner lives as long as the returned process.
     static ChildProcess own_clipboard(const std::string& display, const std::filesystem::path& text_file) {
         return ChildProcess({.argv = {"xclip", "-quiet", "-selection", "clipboard", "-i", text_file.string()},
-                             .env = {{"DISPLAY", display}}, .unset_env = {}, .log = {}, .working_dir = {}});
+                             .env = {{"DISPLAY", display}},
+                             .unset_env = {},
+                             .log = {},
+                             .working_dir = {}});
     }
 
     // Where the Windows technician keeps received files: the prefix's Downloads, then "Tarvo".
     static std::filesystem::path technician_received() {
-        const std::string prefix = environment("WINEPREFIX").empty() ? environment("HOME") + "/.wine"
-                                                                       : environment("WINEPREFIX");
+        const std::string prefix =
+            environment("WINEPREFIX").empty() ? environment("HOME") + "/.wine" : environment("WINEPREFIX");
         const std::string user = environment("USER").empty() ? "root" : environment("USER");
         return std::filesystem::path(prefix) / "drive_c" / "users" / user / "Downloads" / "Tarvo";
     }
@@ -226,7 +247,8 @@ TEST_F(LinuxClientWindowsTech, AClickAndTypedTextReachTheClientsDesktop) {
     EXPECT_TRUE(received(ReceivedInput::Kind::ButtonDown, [&](const ReceivedInput& i) {
         return i.detail == 1 && std::abs(i.root_x - x) <= 1 && std::abs(i.root_y - y) <= 1;
     })) << "the click did not land on the client's pixel";
-    EXPECT_TRUE(received(ReceivedInput::Kind::ButtonUp, [](const ReceivedInput& i) { return i.detail == 1; }));
+    EXPECT_TRUE(
+        received(ReceivedInput::Kind::ButtonUp, [](const ReceivedInput& i) { return i.detail == 1; }));
 
     desktop_->focus();
     ASSERT_TRUE(tech_->focus());
@@ -234,7 +256,8 @@ TEST_F(LinuxClientWindowsTech, AClickAndTypedTextReachTheClientsDesktop) {
     ASSERT_TRUE(type_text(wine_display_, "aZ"));
     ASSERT_TRUE(press_keys(wine_display_, {"Return"}));
     for (std::string keysym : {"a", "Z", "Return"}) {
-        EXPECT_TRUE(received(ReceivedInput::Kind::KeyDown, [&](const ReceivedInput& i) { return i.keysym == keysym; }))
+        EXPECT_TRUE(received(ReceivedInput::Kind::KeyDown,
+                             [&](const ReceivedInput& i) { return i.keysym == keysym; }))
             << keysym << " did not arrive";
     }
 }
@@ -243,12 +266,16 @@ TEST_F(LinuxClientWindowsTech, APenStrokeShowsOnTheClientsOverlay) {
     ASSERT_NO_FATAL_FAILURE(start_session());
     // Below the desktop window the desktop is plain, so every red pixel there is the stroke.
     const PixelRect strip{kDesktopWindow.x, 520, 340, 30};
-    auto red_in_strip = [&] { return count_colour(grab_screen(client_display(), strip), {0, 0, strip.width, strip.height}, kPenRed, 40); };
+    auto red_in_strip = [&] {
+        return count_colour(grab_screen(client_display(), strip), {0, 0, strip.width, strip.height}, kPenRed,
+                            40);
+    };
     ASSERT_EQ(red_in_strip(), 0);
     ASSERT_TRUE(tech_->choose_tool(1)) << "could not pick the pen";
     auto a = tech_position_of(strip.x + 20, strip.y + 15), b = tech_position_of(strip.x + 300, strip.y + 15);
     ASSERT_TRUE(tech_->drag(a[0], a[1], b[0], b[1]));
-    EXPECT_TRUE(wait_until([&] { return red_in_strip() > 500; }, 10s, 100ms)) << "the stroke never showed on the client";
+    EXPECT_TRUE(wait_until([&] { return red_in_strip() > 500; }, 10s, 100ms))
+        << "the stroke never showed on the client";
     grab_screen(client_display()).save_png(artifacts_ / "client-stroke.png");
 }
 
@@ -265,26 +292,30 @@ TEST_F(LinuxClientWindowsTech, FilesTravelBothWays) {
     ASSERT_TRUE(click_client_send_file(client_display(), *client_window_));
     ASSERT_TRUE(choose_file_in_dialog(client_display(), "Escolha o arquivo para enviar ao técnico", report))
         << "no file chooser on the client";
-    EXPECT_TRUE(wait_for_file(arrived, big)) << "the client's file did not arrive in " << technician_received();
+    EXPECT_TRUE(wait_for_file(arrived, big))
+        << "the client's file did not arrive in " << technician_received();
     std::filesystem::remove(arrived, ignored);
 
     // The technician's file through Wine's own file chooser: its name typed, then Return.
     auto note = write_file(artifacts_ / "envios" / "instruções.txt", "reinicie o roteador\n");
     ASSERT_TRUE(tech_->click_toolbar_button(TechWindowDriver::ToolbarButton::SendFile));
-    auto chooser = wait_for_window(wine_display_, viewable(with_name("Arquivos para enviar ao cliente")), 30s);
+    auto chooser =
+        wait_for_window(wine_display_, viewable(with_name("Arquivos para enviar ao cliente")), 30s);
     ASSERT_TRUE(chooser) << "no file chooser on the technician";
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(focus_window(wine_display_, chooser->id));
     ASSERT_TRUE(type_text(wine_display_, wine_path(note)));
     ASSERT_TRUE(press_keys(wine_display_, {"Return"}));
-    EXPECT_TRUE(wait_for_file(client_home_.desktop() / "Tarvo Recebidos" / "instruções.txt", "reinicie o roteador\n"))
+    EXPECT_TRUE(
+        wait_for_file(client_home_.desktop() / "Tarvo Recebidos" / "instruções.txt", "reinicie o roteador\n"))
         << "the technician's file did not arrive";
 }
 
 TEST_F(LinuxClientWindowsTech, ClipboardTextTravelsBothWays) {
     ASSERT_NO_FATAL_FAILURE(start_session());
     const std::string from_client = "copiado no cliente: ação nº 1";
-    auto client_owner = own_clipboard(client_display(), write_file(artifacts_ / "clip-client.txt", from_client));
+    auto client_owner =
+        own_clipboard(client_display(), write_file(artifacts_ / "clip-client.txt", from_client));
     EXPECT_TRUE(wait_until([&] { return read_clipboard(wine_display_) == from_client; }, 20s, 250ms))
         << "the client's clipboard text never reached the Windows technician";
     const std::string from_tech = "copiado no técnico ✓";

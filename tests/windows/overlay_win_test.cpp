@@ -35,15 +35,16 @@ HWND make_window_below(const RECT& rect) {
     window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     window_class.lpszClassName = L"TarvoTestBelow";
     ::RegisterClassW(&window_class);
-    HWND window = ::CreateWindowExW(0, L"TarvoTestBelow", L"below", WS_POPUP | WS_VISIBLE, rect.left, rect.top,
-                                    rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
-                                    window_class.hInstance, nullptr);
+    HWND window = ::CreateWindowExW(0, L"TarvoTestBelow", L"below", WS_POPUP | WS_VISIBLE, rect.left,
+                                    rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr,
+                                    nullptr, window_class.hInstance, nullptr);
     ::UpdateWindow(window);
     return window;
 }
 
 bool is_near(probe::Rgb p, probe::Rgb q, int tolerance) {
-    return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance && std::abs(p.b - q.b) <= tolerance;
+    return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance &&
+           std::abs(p.b - q.b) <= tolerance;
 }
 
 std::string describe(probe::Rgb p) {
@@ -55,7 +56,10 @@ TEST(OverlayWin, ShowsTheDrawingAndLetsClicksThrough) {
     HWND below = make_window_below(area);
     ASSERT_NE(below, nullptr);
     ASSERT_TRUE(probe::wait_until(
-        [&] { return is_near(probe::grab_screen(area).at(500, 250), {255, 255, 255}, 0); }, 10s));
+        [&] {
+            return is_near(probe::grab_screen(area).at(500, 250), {255, 255, 255}, 0);
+        },
+        10s));
 
     const std::shared_ptr<OverlaySender> overlay = spawn_overlay();
     ASSERT_TRUE(overlay->send({OverlayCmd::Place{area.left, area.top, 600, 400}}));

@@ -112,7 +112,8 @@ void save_bmp(const Shot& shot, const std::string& name) {
     file.bfSize = static_cast<DWORD>(file.bfOffBits + shot.bgra.size());
     out.write(reinterpret_cast<const char*>(&file), sizeof(file));
     out.write(reinterpret_cast<const char*>(&info), sizeof(info));
-    out.write(reinterpret_cast<const char*>(shot.bgra.data()), static_cast<std::streamsize>(shot.bgra.size()));
+    out.write(reinterpret_cast<const char*>(shot.bgra.data()),
+              static_cast<std::streamsize>(shot.bgra.size()));
 }
 
 bool close_to(const std::array<int, 3>& a, const std::array<int, 3>& b, int tolerance = 10) {
@@ -225,13 +226,14 @@ public:
         std::wstring command = L"\"" + wine_path(exe) + L"\" " + arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
-        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                  &process_) != 0;
+        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                  &startup, &process_) != 0;
     }
     ~Technician() {
         if (!started_) return;
         if (window) PostMessageW(window, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 1);
+        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0)
+            TerminateProcess(process_.hProcess, 1);
         CloseHandle(process_.hThread);
         CloseHandle(process_.hProcess);
     }
@@ -271,7 +273,8 @@ template <class T>
 std::optional<T> receive_kind(test::WsTestClient& client, std::chrono::milliseconds limit = 10s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         std::optional<TechMsg> message = client.receive_tech_msg(std::max(left, 1ms));
         if (!message) continue;
         if (const T* wanted = std::get_if<T>(&message->value)) return *wanted;
@@ -299,8 +302,10 @@ TEST_P(TechWindowWine, OpensWithTitleAndSizeAndClosesOnRequest) {
     PostMessageW(tech.window, WM_CLOSE, 0, 0);
     // Generous: Wine's tear-down of the process's GL context and threads varies widely.
     EXPECT_TRUE(tech.exited(90s));
-    std::printf("exit took %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - closed_at).count()));
+    std::printf("exit took %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - closed_at)
+                                           .count()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, TechWindowWine,
@@ -343,9 +348,10 @@ TEST(TechWindowWineSession, CardSessionScreenKeysChosenFileAndClipboard) {
     frame.width = 640;
     frame.height = 400;
     frame.tiles.push_back(Tile{0, 0, 640, 400,
-                               test::solid_jpeg(640, 400, Rgba{static_cast<std::uint8_t>(kClientScreen[0]),
-                                                               static_cast<std::uint8_t>(kClientScreen[1]),
-                                                               static_cast<std::uint8_t>(kClientScreen[2]), 255})});
+                               test::solid_jpeg(640, 400,
+                                                Rgba{static_cast<std::uint8_t>(kClientScreen[0]),
+                                                     static_cast<std::uint8_t>(kClientScreen[1]),
+                                                     static_cast<std::uint8_t>(kClientScreen[2]), 255})});
     ASSERT_TRUE(client.send_client_msg(ClientMsg{frame}));
 
     // The client's screen shows right of the left panel, under the toolbar, whose buttons show too.

@@ -1,7 +1,7 @@
 #include "win32_gui_probe.hpp"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>

@@ -6,7 +6,9 @@ namespace {
 constexpr wchar_t kClassName[] = L"TarvoTestWindow";
 constexpr std::uint32_t kRed = 0xD02010, kBlue = 0x1030C0, kGreen = 0x20B040;
 
-COLORREF colorref(std::uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+COLORREF colorref(std::uint32_t rgb) {
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
 
 void register_class() {
     static const bool registered = [] {

@@ -86,12 +86,14 @@ TEST(Monitors, TheOneWineMonitorWithItsDeviceName) {
     EXPECT_EQ(listed[0].width, std::uint32_t(::GetSystemMetrics(SM_CXSCREEN)));
 }
 
-TEST(SystemDpi, WineDefaultsTo96) { EXPECT_EQ(platform::system_dpi(), 96u); }
+TEST(SystemDpi, WineDefaultsTo96) {
+    EXPECT_EQ(platform::system_dpi(), 96u);
+}
 
 TEST(SendInput, VirtualDesktopAndScanCodes) {
     auto& backend = platform::system_input_backend();
     EXPECT_EQ(backend.virtual_desktop(), (platform::VirtualDesktop{0, 0, ::GetSystemMetrics(SM_CXSCREEN),
-                                                                    ::GetSystemMetrics(SM_CYSCREEN)}));
+                                                                   ::GetSystemMetrics(SM_CYSCREEN)}));
     EXPECT_EQ(backend.scan_code(0x41), 0x1E);  // A
     EXPECT_EQ(backend.scan_code(0x0D), 0x1C);  // Return
     EXPECT_EQ(backend.scan_code(0x25), 0x4B);  // Left
@@ -103,7 +105,8 @@ TEST(SendInput, AbsoluteMoveLandsOnThePixel) {
     test::Win32TestWindow window(kLeft, kTop, kWidth, kHeight);
     auto& backend = platform::system_input_backend();
     const auto desktop = backend.virtual_desktop();
-    const POINT targets[] = {{640, 400}, {1, 1}, {desktop.width - 1, desktop.height - 1}, {301, 517}, {17, 799}};
+    const POINT targets[] = {
+        {640, 400}, {1, 1}, {desktop.width - 1, desktop.height - 1}, {301, 517}, {17, 799}};
     for (const POINT target : targets) {
         SCOPED_TRACE(testing::Message() << target.x << "," << target.y);
         const platform::InputRecord move = client::mouse_move_input(target.x, target.y, desktop);
@@ -112,7 +115,8 @@ TEST(SendInput, AbsoluteMoveLandsOnThePixel) {
         const bool landed = window.pump_until(
             [&] {
                 ::GetCursorPos(&at);
-                return (at.x == target.x || at.x == target.x - 1) && (at.y == target.y || at.y == target.y - 1);
+                return (at.x == target.x || at.x == target.x - 1) &&
+                       (at.y == target.y || at.y == target.y - 1);
             },
             3s);
         EXPECT_TRUE(landed) << "pointer at " << at.x << "," << at.y;

@@ -8,9 +8,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "support/client_window_driver.hpp"
@@ -32,7 +32,9 @@ std::string env_or_empty(const char* name) {
 }
 
 // The client window and its consent question both carry the title "Tarvo" under Wine.
-WindowMatch tarvo_titled() { return viewable(with_name("Tarvo")); }
+WindowMatch tarvo_titled() {
+    return viewable(with_name("Tarvo"));
+}
 
 class WindowsClientSession : public ::testing::Test {
 protected:
@@ -49,7 +51,8 @@ protected:
         ASSERT_FALSE(wine_.empty() || exe_.empty() || prefix_.empty())
             << "TARVO_WINE, TARVO_WINDOWS_EXE and WINEPREFIX must be set";
         forget_consent();
-        tech_xvfb_ = std::make_unique<Xvfb>(XvfbOptions{.width = 1700, .height = 1080, .depth = 24, .fbdir = {}});
+        tech_xvfb_ =
+            std::make_unique<Xvfb>(XvfbOptions{.width = 1700, .height = 1080, .depth = 24, .fbdir = {}});
         ASSERT_TRUE(tech_xvfb_->ok()) << "Xvfb did not start";
         set_desktop_background(tech_xvfb_->display(), {0x20, 0x20, 0x20});
         port_ = free_tcp_port();
@@ -62,11 +65,15 @@ protected:
         auto tech_window = wait_for_window(tech_xvfb_->display(), technician_window, 30s);
         ASSERT_TRUE(tech_window) << "no technician window; see " << artifacts_ / "technician.log";
         // Room for the whole Wine display at scale 1, so that its pixels compare one to one.
-        ASSERT_TRUE(xdotool(tech_xvfb_->display(), {"windowsize", std::to_string(tech_window->id), "1700", "1080"}));
-        ASSERT_TRUE(wait_until([&] {
-            tech_window = find_window(tech_xvfb_->display(), technician_window);
-            return tech_window && tech_window->rect.width == 1700 && tech_window->rect.height == 1080;
-        }, 10s)) << "the technician window kept its size";
+        ASSERT_TRUE(
+            xdotool(tech_xvfb_->display(), {"windowsize", std::to_string(tech_window->id), "1700", "1080"}));
+        ASSERT_TRUE(wait_until(
+            [&] {
+                tech_window = find_window(tech_xvfb_->display(), technician_window);
+                return tech_window && tech_window->rect.width == 1700 && tech_window->rect.height == 1080;
+            },
+            10s))
+            << "the technician window kept its size";
         tech_.emplace(tech_xvfb_->display(), *tech_window);
 
         ProcessSpec spec{.argv = {wine_, exe_, "--servidor", local_server_url(port_)},
@@ -75,7 +82,8 @@ protected:
                          .log = artifacts_ / "client.log"};
         client_ = ChildProcess(spec);
         client_window_ = wait_for_window(wine_display_, tarvo_titled(), 90s);
-        ASSERT_TRUE(client_window_) << "no client window on the Wine display; see " << artifacts_ / "client.log";
+        ASSERT_TRUE(client_window_) << "no client window on the Wine display; see "
+                                    << artifacts_ / "client.log";
         ASSERT_TRUE(wait_until([&] { return tech_->card_buttons().size() == 1; }, 60s))
             << "the Windows client's card never showed on the technician";
         tech_->save(artifacts_ / "card.png");
@@ -114,11 +122,14 @@ protected:
         auto question = consent_question(30s);
         ASSERT_TRUE(question) << "no consent question on the Wine display";
         grab_screen(wine_display_).save_png(artifacts_ / "consent-question.png");
-        ASSERT_TRUE(wait_until([&] {
-            focus_window(wine_display_, question->id);
-            press_keys(wine_display_, {"Return"});
-            return !consent_question(2s);
-        }, 20s)) << "the question stayed open";
+        ASSERT_TRUE(wait_until(
+            [&] {
+                focus_window(wine_display_, question->id);
+                press_keys(wine_display_, {"Return"});
+                return !consent_question(2s);
+            },
+            20s))
+            << "the question stayed open";
         ASSERT_TRUE(wait_until([&] { return !tech_->toolbar_buttons().empty(); }, 30s, 250ms))
             << "the technician shows no session";
     }
@@ -126,42 +137,50 @@ protected:
     // Waits until the client window, as the Wine display shows it, is seen in the technician's
     // view; records where the Wine display's origin lands in the technician window.
     bool wait_for_remote_image(std::chrono::milliseconds timeout) {
-        return wait_until([&] {
-            auto window = wait_for_window(wine_display_, tarvo_titled(), 1s);
-            if (!window) return false;
-            PixelRect part{window->rect.x, window->rect.y, std::min(window->rect.width, 200),
-                           std::min(window->rect.height, 120)};
-            auto needle = grab_screen(wine_display_, part);
-            if (needle.empty()) return false;
-            auto origin = tech_->locate(needle, {part.x, part.y});
-            if (origin) image_origin_ = *origin;
-            return origin.has_value();
-        }, timeout, 500ms);
+        return wait_until(
+            [&] {
+                auto window = wait_for_window(wine_display_, tarvo_titled(), 1s);
+                if (!window) return false;
+                PixelRect part{window->rect.x, window->rect.y, std::min(window->rect.width, 200),
+                               std::min(window->rect.height, 120)};
+                auto needle = grab_screen(wine_display_, part);
+                if (needle.empty()) return false;
+                auto origin = tech_->locate(needle, {part.x, part.y});
+                if (origin) image_origin_ = *origin;
+                return origin.has_value();
+            },
+            timeout, 500ms);
     }
 
     // The coloured window of the test's own on the Wine desktop (left half red, right half blue,
     // a green band on top); it reports the clicks and characters it receives.
     static constexpr PixelRect kProbe{700, 300, 400, 300};
     void start_probe() {
-        ProcessSpec spec{.argv = {wine_, env_or_empty("TARVO_INPUT_PROBE"), std::to_string(kProbe.x),
-                                  std::to_string(kProbe.y), std::to_string(kProbe.width),
-                                  std::to_string(kProbe.height)},
-                         .env = {{"DISPLAY", wine_display_}, {"WINEPREFIX", prefix_}},
-                         .log = artifacts_ / "probe.log"};
+        ProcessSpec spec{
+            .argv = {wine_, env_or_empty("TARVO_INPUT_PROBE"), std::to_string(kProbe.x),
+                     std::to_string(kProbe.y), std::to_string(kProbe.width), std::to_string(kProbe.height)},
+            .env = {{"DISPLAY", wine_display_}, {"WINEPREFIX", prefix_}},
+            .log = artifacts_ / "probe.log"};
         probe_ = ChildProcess(spec);
-        ASSERT_TRUE(probe_reported("ready", 60s)) << "the probe window did not start; see " << artifacts_ / "probe.log";
+        ASSERT_TRUE(probe_reported("ready", 60s))
+            << "the probe window did not start; see " << artifacts_ / "probe.log";
     }
     bool probe_reported(const std::string& line, std::chrono::milliseconds timeout) {
-        return wait_until([&] {
-            std::ifstream in(artifacts_ / "probe.log");
-            for (std::string got; std::getline(in, got);) {
-                if (!got.empty() && got.back() == '\r') got.pop_back();  // a Windows program's text output
-                if (got == line) return true;
-            }
-            return false;
-        }, timeout, 100ms);
+        return wait_until(
+            [&] {
+                std::ifstream in(artifacts_ / "probe.log");
+                for (std::string got; std::getline(in, got);) {
+                    if (!got.empty() && got.back() == '\r')
+                        got.pop_back();  // a Windows program's text output
+                    if (got == line) return true;
+                }
+                return false;
+            },
+            timeout, 100ms);
     }
-    std::array<int, 2> tech_position_of(int x, int y) const { return {image_origin_[0] + x, image_origin_[1] + y}; }
+    std::array<int, 2> tech_position_of(int x, int y) const {
+        return {image_origin_[0] + x, image_origin_[1] + y};
+    }
 
     std::string wine_display_;
     std::string wine_;
@@ -210,13 +229,17 @@ TEST_F(WindowsClientSession, ClickAndTextReachAWineWindow) {
     auto [cx, cy] = tech_position_of(kProbe.x + 50, kProbe.y + 150);
     ASSERT_TRUE(tech_->click(cx, cy));
     bool exact = false;
-    EXPECT_TRUE(wait_until([&] {
-        for (int dx : {-1, 0, 1})
-            for (int dy : {-1, 0, 1})
-                exact = exact || probe_reported("click 1 " + std::to_string(kProbe.x + 50 + dx) + " " +
-                                                    std::to_string(kProbe.y + 150 + dy), 0ms);
-        return exact;
-    }, 15s)) << "the click did not land on the probe window's pixel; see " << artifacts_ / "probe.log";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            for (int dx : {-1, 0, 1})
+                for (int dy : {-1, 0, 1})
+                    exact = exact || probe_reported("click 1 " + std::to_string(kProbe.x + 50 + dx) + " " +
+                                                        std::to_string(kProbe.y + 150 + dy),
+                                                    0ms);
+            return exact;
+        },
+        15s))
+        << "the click did not land on the probe window's pixel; see " << artifacts_ / "probe.log";
 
     ASSERT_TRUE(tech_->focus());
     ASSERT_TRUE(tech_->move_pointer(cx, cy));
@@ -239,15 +262,19 @@ TEST_F(WindowsClientSession, APenStrokeShowsOnTheClientOverlay) {
     // Across the plain desktop, away from the client window.
     constexpr int row = 600, from = 300, to = 700;
     PixelRect band{from + 20, row - 3, to - from - 40, 6};
-    ASSERT_LT(count_colour(grab_screen(wine_display_, band), {0, 0, band.width, band.height}, kPenRed, 40), 10)
+    ASSERT_LT(count_colour(grab_screen(wine_display_, band), {0, 0, band.width, band.height}, kPenRed, 40),
+              10)
         << "red on the Wine desktop before any drawing";
     ASSERT_TRUE(tech_->choose_tool(1)) << "could not pick the pen";
     auto a = tech_position_of(from, row), b = tech_position_of(to, row);
     ASSERT_TRUE(tech_->drag(a[0], a[1], b[0], b[1]));
-    EXPECT_TRUE(wait_until([&] {
-        auto line = grab_screen(wine_display_, band);
-        return count_colour(line, {0, 0, band.width, band.height}, kPenRed, 40) > band.width * 2;
-    }, 20s, 250ms)) << "the stroke did not show on the Wine display";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            auto line = grab_screen(wine_display_, band);
+            return count_colour(line, {0, 0, band.width, band.height}, kPenRed, 40) > band.width * 2;
+        },
+        20s, 250ms))
+        << "the stroke did not show on the Wine display";
     grab_screen(wine_display_).save_png(artifacts_ / "stroke-on-wine-display.png");
 }
 
@@ -307,7 +334,8 @@ TEST_F(WindowsClientSession, ClipboardTextTravelsBothWays) {
         << "the Windows clipboard text never reached the technician";
     client_owner.stop();
     std::string from_tech = "copiado no técnico: reinicie";
-    auto tech_owner = own_clipboard(tech_xvfb_->display(), write_file(artifacts_ / "clip-tech.txt", from_tech));
+    auto tech_owner =
+        own_clipboard(tech_xvfb_->display(), write_file(artifacts_ / "clip-tech.txt", from_tech));
     EXPECT_TRUE(wait_until([&] { return read_clipboard(wine_display_) == from_tech; }, 20s, 250ms))
         << "the technician's clipboard text never reached the Windows clipboard";
 }
@@ -329,7 +357,8 @@ TEST_F(WindowsClientSession, AFileFromTheTechnicianLandsOnTheWindowsDesktop) {
         }
         return false;
     };
-    EXPECT_TRUE(wait_until(landed, 30s, 200ms)) << "the file did not arrive in the Wine prefix's Desktop folder";
+    EXPECT_TRUE(wait_until(landed, 30s, 200ms))
+        << "the file did not arrive in the Wine prefix's Desktop folder";
     grab_screen(wine_display_).save_png(artifacts_ / "file-received.png");
 }
 
@@ -349,7 +378,8 @@ TEST_F(WindowsClientSession, AFileFromTheWindowsChooserReachesTheTechnician) {
     ASSERT_TRUE(window);
     // "Enviar arquivo ao técnico", the left-hand button at the foot of the window (96 DPI).
     ASSERT_TRUE(click_at(wine_display_, window->rect.x + 120, window->rect.y + window->rect.height - 47));
-    auto chooser = wait_for_window(wine_display_, viewable(with_name("Escolha o arquivo para enviar ao técnico")), 30s);
+    auto chooser =
+        wait_for_window(wine_display_, viewable(with_name("Escolha o arquivo para enviar ao técnico")), 30s);
     ASSERT_TRUE(chooser) << "no file chooser on the Wine display";
     grab_screen(wine_display_).save_png(artifacts_ / "windows-file-chooser.png");
     // Wine shows the Unix root as Z:.
@@ -360,7 +390,8 @@ TEST_F(WindowsClientSession, AFileFromTheWindowsChooserReachesTheTechnician) {
     ASSERT_TRUE(type_text(wine_display_, windows_path));
     ASSERT_TRUE(press_keys(wine_display_, {"Return"}));
     auto arrived = tech_home_.downloads() / "Tarvo" / "relatorio do cliente.bin";
-    EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(arrived) && read_file(arrived) == big; }, 30s, 200ms))
+    EXPECT_TRUE(
+        wait_until([&] { return std::filesystem::exists(arrived) && read_file(arrived) == big; }, 30s, 200ms))
         << "the client's file did not arrive in " << arrived.parent_path();
 }
 
@@ -380,10 +411,13 @@ TEST_F(WindowsClientSession, DISABLED_ASecondRequestWithinTheDayIsAcceptedWithou
     ASSERT_TRUE(wait_until([&] { return tech_->toolbar_buttons().empty(); }, 20s, 250ms));
     ASSERT_TRUE(tech_->click_card_button(0));
     bool asked = false;
-    EXPECT_TRUE(wait_until([&] {
-        asked = asked || consent_question(0ms).has_value();
-        return !tech_->toolbar_buttons().empty();
-    }, 30s, 250ms)) << "the second request within the day was not accepted";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            asked = asked || consent_question(0ms).has_value();
+            return !tech_->toolbar_buttons().empty();
+        },
+        30s, 250ms))
+        << "the second request within the day was not accepted";
     EXPECT_FALSE(asked) << "the client asked again within 24 hours";
 }
 

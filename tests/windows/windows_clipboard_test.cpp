@@ -48,7 +48,9 @@ public:
         ::CloseClipboard();
         return placed;
     }
-    bool place_units(const std::wstring& units) { return place(CF_UNICODETEXT, units.data(), units.size() * 2); }
+    bool place_units(const std::wstring& units) {
+        return place(CF_UNICODETEXT, units.data(), units.size() * 2);
+    }
 
     std::optional<std::wstring> read() {
         if (!::OpenClipboard(window_)) return std::nullopt;
@@ -80,11 +82,12 @@ std::wstring with_terminator(std::wstring text) {
 TEST(WindowsClipboard, TextsTravelBothWaysAndEveryWriteRaisesTheSequenceNumber) {
     const std::string texts[] = {
         "Jo\xC3\xA3o copiou isto",
-        "a\xF0\x9F\x98\x80" "b \xF0\x9D\x84\x9E",            // outside the BMP: surrogate pairs
+        "a\xF0\x9F\x98\x80"
+        "b \xF0\x9D\x84\x9E",  // outside the BMP: surrogate pairs
         "linha 1\r\nlinha 2\n",
-        repeat("x", 1'000'000),                             // the largest text the roles send
-        repeat("\xF0\x9F\x98\x80", 250'000),                // 1,000,000 bytes of non-BMP characters
-        "Jo\xC3\xA3o copiou isto",                          // the same text again is a new write
+        repeat("x", 1'000'000),               // the largest text the roles send
+        repeat("\xF0\x9F\x98\x80", 250'000),  // 1,000,000 bytes of non-BMP characters
+        "Jo\xC3\xA3o copiou isto",            // the same text again is a new write
     };
     OtherProgram other;
     for (const std::string& text : texts) {
@@ -115,8 +118,10 @@ TEST(WindowsClipboard, WhatAnotherProgramLeavesIsReadSafely) {
     };
     const std::wstring huge(1'000'001, L'y');
     const Case cases[] = {
-        {"lone surrogates", with_terminator({L'a', wchar_t(0xD83D), L'b', wchar_t(0xDE00)}),
-         {"a\xEF\xBF\xBD" "b\xEF\xBF\xBD"}},
+        {"lone surrogates",
+         with_terminator({L'a', wchar_t(0xD83D), L'b', wchar_t(0xDE00)}),
+         {"a\xEF\xBF\xBD"
+          "b\xEF\xBF\xBD"}},
         {"a high surrogate at the end", with_terminator({L'x', wchar_t(0xD800)}), {"x\xEF\xBF\xBD"}},
         {"no terminator in the block", L"abcd", {"abcd", "abc"}},
         {"text after the terminator", std::wstring(L"ab\0cd", 5), {"ab"}},

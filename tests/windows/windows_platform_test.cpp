@@ -1,8 +1,8 @@
 // The Windows platform functions under the real Win32 calls: wide text both ways, the command line,
 // the module path, the wide environment, case mapping, known folders and the system's names.
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,14 @@ TEST(WideText, UnpairedSurrogatesBecomeReplacementCharacters) {
     };
     const Case cases[] = {
         {L"Jo\u00e3o", "Jo\xC3\xA3o", true},
-        {std::wstring{L'a', wchar_t(0xD83D), wchar_t(0xDE00), L'b'}, "a\xF0\x9F\x98\x80" "b", true},
-        {std::wstring{L'a', wchar_t(0xD83D), L'b'}, "a\xEF\xBF\xBD" "b", false},
+        {std::wstring{L'a', wchar_t(0xD83D), wchar_t(0xDE00), L'b'},
+         "a\xF0\x9F\x98\x80"
+         "b",
+         true},
+        {std::wstring{L'a', wchar_t(0xD83D), L'b'},
+         "a\xEF\xBF\xBD"
+         "b",
+         false},
         {std::wstring{wchar_t(0xDE00), L'x'}, "\xEF\xBF\xBDx", false},
         {std::wstring{L'x', wchar_t(0xD800)}, "x\xEF\xBF\xBD", false},
         {std::wstring{wchar_t(0xDE00), wchar_t(0xD83D)}, "\xEF\xBF\xBD\xEF\xBF\xBD", false},
@@ -36,8 +42,8 @@ TEST(WideText, UnpairedSurrogatesBecomeReplacementCharacters) {
         EXPECT_EQ(windows::to_utf8(c.wide), c.utf8);
         EXPECT_EQ(windows::is_valid_wide(c.wide), c.valid);
     }
-    EXPECT_EQ(windows::to_wide("Jo\xC3\xA3o \xF0\x9F\x98\x80"), (std::wstring{L'J', L'o', L'\u00e3', L'o', L' ',
-                                                                              wchar_t(0xD83D), wchar_t(0xDE00)}));
+    EXPECT_EQ(windows::to_wide("Jo\xC3\xA3o \xF0\x9F\x98\x80"),
+              (std::wstring{L'J', L'o', L'\u00e3', L'o', L' ', wchar_t(0xD83D), wchar_t(0xDE00)}));
     EXPECT_EQ(windows::to_wide("a\xFF"), L"a\uFFFD");
 }
 
@@ -61,7 +67,9 @@ TEST(ProcessArguments, ProgramPathIsTheModuleAndItsStemPicksTheRole) {
 class Environment : public ::testing::Test {
 protected:
     void TearDown() override { ::SetEnvironmentVariableW(L"TARVO_TEST_VALUE", nullptr); }
-    static void set(const std::wstring& value) { ::SetEnvironmentVariableW(L"TARVO_TEST_VALUE", value.c_str()); }
+    static void set(const std::wstring& value) {
+        ::SetEnvironmentVariableW(L"TARVO_TEST_VALUE", value.c_str());
+    }
 };
 
 TEST_F(Environment, SetAndValidUnicodeEvenWhenEmpty) {
@@ -90,14 +98,18 @@ TEST(SystemNames, ComputerAndUserAreKnown) {
 
 TEST(TextCase, UnicodeLowerCase) {
     EXPECT_EQ(lower_case("TARVO-TECNICO"), "tarvo-tecnico");
-    EXPECT_EQ(lower_case("T\xC3\x89" "CNICO"), "t\xC3\xA9" "cnico");
+    EXPECT_EQ(lower_case("T\xC3\x89"
+                         "CNICO"),
+              "t\xC3\xA9"
+              "cnico");
     EXPECT_EQ(lower_case("\xC3\x81TECNICO"), "\xC3\xA1tecnico");
     EXPECT_EQ(lower_case("bad\xFF"), "bad\xEF\xBF\xBD");
     EXPECT_EQ(lower_case(""), "");
 }
 
 TEST(KnownFolders, TheShellNamesEachFolder) {
-    for (const auto& folder : {desktop_folder(), downloads_folder(), home_folder(), local_app_data_folder()}) {
+    for (const auto& folder :
+         {desktop_folder(), downloads_folder(), home_folder(), local_app_data_folder()}) {
         EXPECT_TRUE(folder.is_absolute()) << folder;
     }
     EXPECT_EQ(local_app_data_folder().parent_path(), home_folder() / "AppData");

@@ -1,16 +1,16 @@
 // The client's TLS trust on Windows: OpenSSL with the anchors of the Windows ROOT store, against a
 // TLS server on 127.0.0.1, the peer checked by host name as the connection does.
 
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 
+#include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
-#include <gtest/gtest.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
 #include <cstring>
 #include <memory>
@@ -30,8 +30,8 @@ using tcp = asio::ip::tcp;
 
 std::vector<unsigned char> der_of(const char* pem) {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem, -1), &BIO_free);
-    std::unique_ptr<X509, decltype(&X509_free)> certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr),
-                                                             &X509_free);
+    std::unique_ptr<X509, decltype(&X509_free)> certificate(
+        PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), &X509_free);
     if (!certificate) return {};
     const int length = i2d_X509(certificate.get(), nullptr);
     std::vector<unsigned char> der(static_cast<std::size_t>(length));
@@ -55,7 +55,8 @@ public:
                                                   CERT_STORE_ADD_REPLACE_EXISTING, nullptr) != 0;
     }
     void remove(const std::vector<unsigned char>& der) {
-        PCCERT_CONTEXT wanted = ::CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), DWORD(der.size()));
+        PCCERT_CONTEXT wanted =
+            ::CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), DWORD(der.size()));
         if (wanted == nullptr) return;
         PCCERT_CONTEXT found;
         while ((found = ::CertFindCertificateInStore(store_, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, wanted,
@@ -108,7 +109,8 @@ TEST(SystemTrust, ServerIsVerifiedOnlyWithTheCaInTheRootStoreAndTheRightName) {
 
     ASSERT_TRUE(RootStore{}.add(ca));
     EXPECT_TRUE(verified(test::tls::localhost_pem, test::tls::localhost_key, "localhost")) << "CA trusted";
-    EXPECT_FALSE(verified(test::tls::elsewhere_pem, test::tls::elsewhere_key, "localhost")) << "wrong host name";
+    EXPECT_FALSE(verified(test::tls::elsewhere_pem, test::tls::elsewhere_key, "localhost"))
+        << "wrong host name";
 
     RootStore{}.remove(ca);
     EXPECT_FALSE(verified(test::tls::localhost_pem, test::tls::localhost_key, "localhost")) << "CA removed";

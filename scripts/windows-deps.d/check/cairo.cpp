@@ -20,10 +20,13 @@ int main() {
         for (int x = 0; x < 64; ++x) {
             std::uint32_t p = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
             unsigned g = p & 0xff;
-            if (g < 0x20) ++dark; else if (g < 0xe0) ++grey;
+            if (g < 0x20)
+                ++dark;
+            else if (g < 0xe0)
+                ++grey;
         }
-    std::printf("cairo %s: %d dark and %d anti-aliased pixels, status %s\n", cairo_version_string(), dark, grey,
-                cairo_status_to_string(cairo_status(cr)));
+    std::printf("cairo %s: %d dark and %d anti-aliased pixels, status %s\n", cairo_version_string(), dark,
+                grey, cairo_status_to_string(cairo_status(cr)));
     bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && dark > 50 && grey > 20;
     cairo_destroy(cr);
     cairo_surface_destroy(s);

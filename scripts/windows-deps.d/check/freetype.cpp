@@ -5,7 +5,10 @@
 
 int main(int argc, char** argv) {
     FT_Library lib;
-    if (FT_Init_FreeType(&lib) != 0) { std::printf("freetype: init failed\n"); return 1; }
+    if (FT_Init_FreeType(&lib) != 0) {
+        std::printf("freetype: init failed\n");
+        return 1;
+    }
     FT_Int major, minor, patch;
     FT_Library_Version(lib, &major, &minor, &patch);
     int ink = -1;

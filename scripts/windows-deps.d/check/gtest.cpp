@@ -2,8 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-struct Source { virtual ~Source() = default; virtual int next() = 0; };
-struct MockSource : Source { MOCK_METHOD(int, next, (), (override)); };
+struct Source {
+    virtual ~Source() = default;
+    virtual int next() = 0;
+};
+struct MockSource : Source {
+    MOCK_METHOD(int, next, (), (override));
+};
 
 TEST(Check, MockAndExpect) {
     MockSource s;

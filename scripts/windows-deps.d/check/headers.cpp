@@ -1,8 +1,8 @@
 // Boost.Asio over Winsock and header-only {fmt}, through the prefix's link folders.
 #define FMT_HEADER_ONLY
+#include <fmt/format.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <fmt/format.h>
 #include <cstdio>
 
 int main() {

@@ -1,9 +1,9 @@
 // One Dear ImGui frame through the GLFW and OpenGL 3 back ends, with an std::string input.
+#include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_stdlib.h>
-#include <GLFW/glfw3.h>
 #include <cstdio>
 #include <string>
 

@@ -10,12 +10,16 @@ int main() {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             unsigned char* p = &in[(y * w + x) * 4];
-            p[0] = x * 255 / w; p[1] = y * 255 / h; p[2] = 128; p[3] = 0;
+            p[0] = x * 255 / w;
+            p[1] = y * 255 / h;
+            p[2] = 128;
+            p[3] = 0;
         }
     tjhandle enc = tjInitCompress(), dec = tjInitDecompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    if (!enc || !dec || tjCompress2(enc, in.data(), w, 0, h, TJPF_BGRX, &jpeg, &size, TJSAMP_420, 70, 0) != 0 ||
+    if (!enc || !dec ||
+        tjCompress2(enc, in.data(), w, 0, h, TJPF_BGRX, &jpeg, &size, TJSAMP_420, 70, 0) != 0 ||
         tjDecompress2(dec, jpeg, size, out.data(), w, 0, h, TJPF_BGRX, 0) != 0) {
         std::printf("turbojpeg failed: %s\n", tjGetErrorStr2(enc));
         return 1;

@@ -78,7 +78,8 @@ private:
         std::vector<Tile> tiles;
         // A picture known to equal the previous one has no changed block: neither compare nor copy it.
         if (force || !capturer_->last_grab_repeated()) {
-            tiles = encode_changed_tiles_keeping(compressors_, *grab, previous_, rect.width, rect.height, force);
+            tiles =
+                encode_changed_tiles_keeping(compressors_, *grab, previous_, rect.width, rect.height, force);
         }
 
         if (!tiles.empty()) {

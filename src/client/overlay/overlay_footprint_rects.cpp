@@ -36,7 +36,8 @@ bool shape_box(const Shape& shape, double width, double height, Box& box) {
     if (ends_only) {
         take(shape.points.front());
         take(shape.points.back());
-        if (shape.kind == ShapeKind::Rect) box.x1 = std::max(box.x1, box.x0 + 1), box.y1 = std::max(box.y1, box.y0 + 1);
+        if (shape.kind == ShapeKind::Rect)
+            box.x1 = std::max(box.x1, box.x0 + 1), box.y1 = std::max(box.y1, box.y0 + 1);
     } else {
         for (const Point& p : shape.points) take(p);
     }
@@ -68,14 +69,16 @@ std::vector<platform::DesktopRect> overlay_footprint_rects(std::span<const Visib
         const std::uint32_t middle = height - 2 * band_y;
         rects.push_back({0, static_cast<std::int32_t>(band_y), band_x, middle});
         if (width > band_x)
-            rects.push_back({static_cast<std::int32_t>(width - band_x), static_cast<std::int32_t>(band_y), band_x, middle});
+            rects.push_back({static_cast<std::int32_t>(width - band_x), static_cast<std::int32_t>(band_y),
+                             band_x, middle});
     }
     const std::size_t band_count = rects.size();
     Box all{INFINITY, INFINITY, -INFINITY, -INFINITY};
     for (const VisibleShape& visible : shapes) {
         Box box;
         if (!shape_box(*visible.shape, width, height, box)) continue;
-        all = {std::min(all.x0, box.x0), std::min(all.y0, box.y0), std::max(all.x1, box.x1), std::max(all.y1, box.y1)};
+        all = {std::min(all.x0, box.x0), std::min(all.y0, box.y0), std::max(all.x1, box.x1),
+               std::max(all.y1, box.y1)};
         if (auto rect = clipped(box, width, height)) rects.push_back(*rect);
     }
     if (rects.size() - band_count > kMostBoxes) {

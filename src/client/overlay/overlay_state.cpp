@@ -88,7 +88,8 @@ void OverlayState::render_and_present() {
     render_overlay(*canvas_, visible);
     if (target_rect_.width != canvas_->width() || target_rect_.height != canvas_->height()) return;
     // Known to the grab before the new picture can reach the screen.
-    std::vector<platform::DesktopRect> rects = overlay_footprint_rects(visible, canvas_->width(), canvas_->height());
+    std::vector<platform::DesktopRect> rects =
+        overlay_footprint_rects(visible, canvas_->width(), canvas_->height());
     for (platform::DesktopRect& rect : rects) {
         rect.x += target_rect_.x;
         rect.y += target_rect_.y;

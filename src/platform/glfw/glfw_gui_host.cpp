@@ -10,9 +10,9 @@
 #include <optional>
 #include <utility>
 
-#include "platform/gui_host.hpp"
 #include "platform/glfw/glfw_input.hpp"
 #include "platform/glfw/gui_fonts.hpp"
+#include "platform/gui_host.hpp"
 
 // Windows' opengl32 headers stop at OpenGL 1.1.
 #ifndef GL_CLAMP_TO_EDGE
@@ -82,8 +82,8 @@ GLuint gl_name(ImTextureID texture) {
 
 // Into the bound texture; an image of the texture's size replaces its pixels in place.
 // Rows [first_row, first_row + rows) of the image; the whole image when the texture's size differs.
-void upload(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba, std::uint32_t first_row = 0,
-            std::uint32_t rows = std::numeric_limits<std::uint32_t>::max()) {
+void upload(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,
+            std::uint32_t first_row = 0, std::uint32_t rows = std::numeric_limits<std::uint32_t>::max()) {
     if (rgba.size() < std::size_t{width} * height * 4) return;  // never read past the image
     if (first_row >= height) return;
     rows = std::min(rows, height - first_row);
@@ -96,8 +96,8 @@ void upload(std::uint32_t width, std::uint32_t height, std::span<const std::uint
     const auto w = static_cast<GLsizei>(width);
     const auto h = static_cast<GLsizei>(height);
     if (current_width == w && current_height == h)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(first_row), w, static_cast<GLsizei>(rows), GL_RGBA,
-                        GL_UNSIGNED_BYTE, rgba.data() + std::size_t{first_row} * width * 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(first_row), w, static_cast<GLsizei>(rows),
+                        GL_RGBA, GL_UNSIGNED_BYTE, rgba.data() + std::size_t{first_row} * width * 4);
     else
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 }
@@ -129,7 +129,8 @@ public:
         upload(width, height, rgba);
     }
     void update_texture_rows(ImTextureID texture, std::uint32_t width, std::uint32_t height,
-                             std::span<const std::uint8_t> rgba, std::uint32_t first_row, std::uint32_t rows) override {
+                             std::span<const std::uint8_t> rgba, std::uint32_t first_row,
+                             std::uint32_t rows) override {
         glBindTexture(GL_TEXTURE_2D, gl_name(texture));
         upload(width, height, rgba, first_row, rows);
     }

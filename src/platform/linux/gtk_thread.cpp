@@ -43,7 +43,8 @@ bool init_on_this_thread() {
     const auto me = std::this_thread::get_id();
     if (o.owner) return *o.owner == me && o.initialised;
     {
-        // GTK opens its display here, grabbing the server on the way: no other connection may start meanwhile.
+        // GTK opens its display here, grabbing the server on the way: no other connection may start
+        // meanwhile.
         const auto connecting = x11::hold_connect_lock();
         o.initialised = gtk_init_check(nullptr, nullptr) != FALSE;
     }

@@ -10,17 +10,25 @@
 namespace tarvo::platform {
 namespace {
 
-std::filesystem::path from_c(const char* text) { return text && *text ? std::filesystem::path(text) : std::filesystem::path(); }
+std::filesystem::path from_c(const char* text) {
+    return text && *text ? std::filesystem::path(text) : std::filesystem::path();
+}
 
-std::filesystem::path from_env(const char* name) { return from_c(std::getenv(name)); }
+std::filesystem::path from_env(const char* name) {
+    return from_c(std::getenv(name));
+}
 
 }  // namespace
 
 // GLib caches the user-dirs answers for the process; its documented fall-back for a missing
 // entry is the home folder, which we pass on unchanged.
-std::filesystem::path desktop_folder() { return from_c(g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP)); }
+std::filesystem::path desktop_folder() {
+    return from_c(g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP));
+}
 
-std::filesystem::path downloads_folder() { return from_c(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)); }
+std::filesystem::path downloads_folder() {
+    return from_c(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD));
+}
 
 std::filesystem::path home_folder() {
     if (auto home = from_env("HOME"); !home.empty()) return home;

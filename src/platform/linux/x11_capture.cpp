@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/overlay_footprint.hpp"
 #include "platform/linux/capture_exclusion.hpp"
 #include "platform/linux/x11_change_watch.hpp"
 #include "platform/linux/x11_cursor.hpp"
@@ -16,6 +15,7 @@
 #include "platform/linux/x11_shm_image.hpp"
 #include "platform/linux/x11_window_rebuild.hpp"
 #include "platform/linux/xcb_handles.hpp"
+#include "platform/overlay_footprint.hpp"
 #include "tbb_threads.hpp"
 
 namespace tarvo::platform {
@@ -68,8 +68,10 @@ std::vector<DesktopRect> parts_within(std::span<const DesktopRect> parts, const 
     for (const DesktopRect& part : parts) {
         const std::int64_t x0 = std::max<std::int64_t>(part.x, rect.x);
         const std::int64_t y0 = std::max<std::int64_t>(part.y, rect.y);
-        const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{part.x} + part.width, std::int64_t{rect.x} + rect.width);
-        const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{part.y} + part.height, std::int64_t{rect.y} + rect.height);
+        const std::int64_t x1 =
+            std::min<std::int64_t>(std::int64_t{part.x} + part.width, std::int64_t{rect.x} + rect.width);
+        const std::int64_t y1 =
+            std::min<std::int64_t>(std::int64_t{part.y} + part.height, std::int64_t{rect.y} + rect.height);
         if (x1 <= x0 || y1 <= y0) continue;
         within.push_back({static_cast<std::int32_t>(x0 - rect.x), static_cast<std::int32_t>(y0 - rect.y),
                           static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)});
@@ -104,8 +106,8 @@ public:
         // Its reply follows every event of what happened before it, so the check below sees them.
         CursorImage cursor = read_cursor(connection_);
         take_events(excluded);
-        if (last_ && watch_ && !watch_->changed() && excluded == last_excluded_ && repair_parts(excluded) == parts_ &&
-            !cursor_differs(cursor.get(), last_cursor_.get(), rect_)) {
+        if (last_ && watch_ && !watch_->changed() && excluded == last_excluded_ &&
+            repair_parts(excluded) == parts_ && !cursor_differs(cursor.get(), last_cursor_.get(), rect_)) {
             repeated_ = true;
             return last_;
         }
@@ -172,9 +174,11 @@ private:
         // as the compositor shows it instead.
         const bool composited = compositor_running();
         if (background_) background_->show(composited ? std::span<const DesktopRect>() : parts_);
-        const std::span<const std::uint8_t> screen(pixels, composited ? std::size_t{rect_.width} * rect_.height * 4 : 0);
+        const std::span<const std::uint8_t> screen(
+            pixels, composited ? std::size_t{rect_.width} * rect_.height * 4 : 0);
         const xcb_pixmap_t composed = rebuild_->compose(excluded, parts_, screen);
-        if (background_ && !composited && rebuild_->lowest_window() != background_->window()) background_->lower();
+        if (background_ && !composited && rebuild_->lowest_window() != background_->window())
+            background_->lower();
         const std::size_t stride = std::size_t{rect_.width} * 4;
         for (const DesktopRect& part : parts_) {
             const std::uint8_t* source = read_part(composed, part);
@@ -188,8 +192,8 @@ private:
     bool compositor_running() {
         if (compositor_atom_ == XCB_ATOM_NONE) {
             int number = 0;
-            for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection_)); it.rem > 0 && it.data->root != display_.screen->root;
-                 xcb_screen_next(&it))
+            for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+                 it.rem > 0 && it.data->root != display_.screen->root; xcb_screen_next(&it))
                 ++number;
             compositor_atom_ = intern_atom(connection_, ("_NET_WM_CM_S" + std::to_string(number)).c_str());
         }
@@ -204,13 +208,15 @@ private:
         const auto height = static_cast<std::uint16_t>(part.height);
         const auto x = static_cast<std::int16_t>(part.x);
         const auto y = static_cast<std::int16_t>(part.y);
-        if (shm_ && !scratch_) scratch_ = ShmImage::create(connection_, std::size_t{rect_.width} * rect_.height * 4);
+        if (shm_ && !scratch_)
+            scratch_ = ShmImage::create(connection_, std::size_t{rect_.width} * rect_.height * 4);
         if (scratch_) return scratch_->read(drawable, x, y, width, height) ? scratch_->data() : nullptr;
         part_image_.reset(xcb_get_image_reply(
-            connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, width, height, ~0u),
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, width, height, ~0u),
             nullptr));
-        if (!part_image_ ||
-            static_cast<std::size_t>(xcb_get_image_data_length(part_image_.get())) != std::size_t{width} * height * 4)
+        if (!part_image_ || static_cast<std::size_t>(xcb_get_image_data_length(part_image_.get())) !=
+                                std::size_t{width} * height * 4)
             return nullptr;
         return xcb_get_image_data(part_image_.get());
     }
@@ -221,9 +227,11 @@ private:
         auto geometry_cookie = xcb_get_geometry(connection_, window);
         XcbReply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(connection_, attributes_cookie, nullptr));
-        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, geometry_cookie, nullptr));
+        XcbReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(connection_, geometry_cookie, nullptr));
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !geometry) return std::nullopt;
-        return DesktopRect{geometry->x, geometry->y, std::uint32_t{geometry->width} + 2u * geometry->border_width,
+        return DesktopRect{geometry->x, geometry->y,
+                           std::uint32_t{geometry->width} + 2u * geometry->border_width,
                            std::uint32_t{geometry->height} + 2u * geometry->border_width};
     }
 
@@ -288,7 +296,8 @@ std::unique_ptr<ScreenCapturer> create_x11_capturer(const DesktopRect& rect, Gra
     XcbReply<xcb_xfixes_query_version_reply_t> xfixes(
         xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 4, 0), nullptr));
     if (!xfixes) return nullptr;
-    auto capturer = std::make_unique<XcbScreenCapturer>(std::move(display), rect, transport, std::move(footprint));
+    auto capturer =
+        std::make_unique<XcbScreenCapturer>(std::move(display), rect, transport, std::move(footprint));
     if (!capturer->usable()) return nullptr;
     return capturer;
 }

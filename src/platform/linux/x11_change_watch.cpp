@@ -7,12 +7,14 @@
 namespace tarvo::platform::x11 {
 namespace {
 
-bool overlaps(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height, const DesktopRect& rect) {
-    return x < std::int64_t{rect.x} + rect.width && x + width > rect.x && y < std::int64_t{rect.y} + rect.height &&
-           y + height > rect.y;
+bool overlaps(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
+              const DesktopRect& rect) {
+    return x < std::int64_t{rect.x} + rect.width && x + width > rect.x &&
+           y < std::int64_t{rect.y} + rect.height && y + height > rect.y;
 }
 
-bool inside(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height, const DesktopRect& rect) {
+bool inside(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
+            const DesktopRect& rect) {
     return x >= rect.x && y >= rect.y && x + width <= std::int64_t{rect.x} + rect.width &&
            y + height <= std::int64_t{rect.y} + rect.height;
 }
@@ -47,7 +49,8 @@ ChangeWatch::ChangeWatch(xcb_connection_t* connection, const xcb_screen_t* scree
     root_damage_ = xcb_generate_id(connection_);
     xcb_damage_create(connection_, root_damage_, root_, XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
     watch_wallpaper();
-    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
     if (!tree) return;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) watch(children[i]);
@@ -76,10 +79,12 @@ void ChangeWatch::watch_wallpaper() {
     wallpaper_damage_ = 0;
     if (wallpaper_atom_ == XCB_ATOM_NONE) return;
     XcbReply<xcb_get_property_reply_t> property(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, root_, wallpaper_atom_, XCB_ATOM_PIXMAP, 0, 1), nullptr));
+        connection_, xcb_get_property(connection_, 0, root_, wallpaper_atom_, XCB_ATOM_PIXMAP, 0, 1),
+        nullptr));
     if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) != 4) return;
     wallpaper_damage_ = xcb_generate_id(connection_);
-    xcb_damage_create(connection_, wallpaper_damage_, *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(property.get())),
+    xcb_damage_create(connection_, wallpaper_damage_,
+                      *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(property.get())),
                       XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
 }
 
@@ -135,7 +140,8 @@ void ChangeWatch::take_damage(const xcb_damage_notify_event_t& event, const Left
 void ChangeWatch::rearm() {
     xcb_damage_subtract(connection_, root_damage_, XCB_NONE, XCB_NONE);
     if (wallpaper_damage_) xcb_damage_subtract(connection_, wallpaper_damage_, XCB_NONE, XCB_NONE);
-    for (const auto& [window, damage] : children_) xcb_damage_subtract(connection_, damage, XCB_NONE, XCB_NONE);
+    for (const auto& [window, damage] : children_)
+        xcb_damage_subtract(connection_, damage, XCB_NONE, XCB_NONE);
     changed_ = false;
 }
 

@@ -7,7 +7,8 @@
 namespace tarvo::platform::x11 {
 
 CursorImage read_cursor(xcb_connection_t* connection) {
-    return CursorImage(xcb_xfixes_get_cursor_image_reply(connection, xcb_xfixes_get_cursor_image(connection), nullptr));
+    return CursorImage(
+        xcb_xfixes_get_cursor_image_reply(connection, xcb_xfixes_get_cursor_image(connection), nullptr));
 }
 
 namespace {
@@ -22,8 +23,8 @@ bool touches(const xcb_xfixes_get_cursor_image_reply_t* cursor, const DesktopRec
 
 }  // namespace
 
-bool cursor_differs(const xcb_xfixes_get_cursor_image_reply_t* a, const xcb_xfixes_get_cursor_image_reply_t* b,
-                    const DesktopRect& rect) {
+bool cursor_differs(const xcb_xfixes_get_cursor_image_reply_t* a,
+                    const xcb_xfixes_get_cursor_image_reply_t* b, const DesktopRect& rect) {
     if (!touches(a, rect) && !touches(b, rect)) return false;
     if (!a || !b) return true;
     return a->cursor_serial != b->cursor_serial || a->x != b->x || a->y != b->y || a->xhot != b->xhot ||
@@ -40,11 +41,11 @@ void blend_premultiplied(std::uint32_t source, std::uint8_t* pixel) {
     }
 }
 
-void draw_cursor(const xcb_xfixes_get_cursor_image_reply_t* cursor, const DesktopRect& rect, std::uint8_t* pixels) {
+void draw_cursor(const xcb_xfixes_get_cursor_image_reply_t* cursor, const DesktopRect& rect,
+                 std::uint8_t* pixels) {
     if (!cursor) return;
     const std::uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(cursor);
-    if (xcb_xfixes_get_cursor_image_cursor_image_length(cursor) < cursor->width * cursor->height)
-        return;
+    if (xcb_xfixes_get_cursor_image_cursor_image_length(cursor) < cursor->width * cursor->height) return;
 
     // The cursor's top-left corner relative to the grab, in 64-bit so no position overflows.
     const std::int64_t left = std::int64_t{cursor->x} - cursor->xhot - rect.x;

@@ -36,7 +36,8 @@ public:
     xcb_window_t window() const { return window_; }
 
 private:
-    RootBackground(xcb_connection_t* connection, xcb_window_t window) : connection_(connection), window_(window) {}
+    RootBackground(xcb_connection_t* connection, xcb_window_t window)
+        : connection_(connection), window_(window) {}
 
     xcb_connection_t* connection_;
     xcb_window_t window_;

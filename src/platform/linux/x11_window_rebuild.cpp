@@ -57,8 +57,8 @@ std::unique_ptr<WindowRebuild> WindowRebuild::create(xcb_connection_t* connectio
         new WindowRebuild(connection, screen, rect, std::move(formats), root_pixmap_atom));
 }
 
-WindowRebuild::WindowRebuild(xcb_connection_t* connection, const xcb_screen_t* screen, const DesktopRect& rect,
-                             XcbReply<xcb_render_query_pict_formats_reply_t> formats,
+WindowRebuild::WindowRebuild(xcb_connection_t* connection, const xcb_screen_t* screen,
+                             const DesktopRect& rect, XcbReply<xcb_render_query_pict_formats_reply_t> formats,
                              xcb_atom_t root_pixmap_atom)
     : connection_(connection),
       screen_(screen),
@@ -92,7 +92,9 @@ void WindowRebuild::paint_background(xcb_xfixes_region_t parts, std::uint32_t fi
     xcb_xfixes_set_picture_clip_region(connection_, target_picture_, parts, 0, 0);
     const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(rect_.width),
                               static_cast<std::uint16_t>(rect_.height)};
-    const auto channel = [fill](int shift) { return static_cast<std::uint16_t>(((fill >> shift) & 0xFF) * 0x101); };
+    const auto channel = [fill](int shift) {
+        return static_cast<std::uint16_t>(((fill >> shift) & 0xFF) * 0x101);
+    };
     const xcb_render_color_t colour{channel(16), channel(8), channel(0), 0xFFFF};
     xcb_render_fill_rectangles(connection_, XCB_RENDER_PICT_OP_SRC, target_picture_, colour, 1, &all);
 
@@ -174,18 +176,22 @@ void WindowRebuild::paint_window(const Window& window, xcb_xfixes_region_t parts
 
 // A compositor paints the bare root in a colour of its own when no wallpaper is announced: the
 // colour of a point of the screen that no window and no part covers, else black.
-std::uint32_t WindowRebuild::bare_root_colour(std::span<const Window> windows, std::span<const DesktopRect> parts,
+std::uint32_t WindowRebuild::bare_root_colour(std::span<const Window> windows,
+                                              std::span<const DesktopRect> parts,
                                               std::span<const std::uint8_t> screen) const {
     const std::size_t stride = std::size_t{rect_.width} * 4;
     if (screen.size() != stride * rect_.height) return 0;
-    const auto within = [](std::int64_t x, std::int64_t y, std::int64_t left, std::int64_t top, std::int64_t width,
-                           std::int64_t height) { return x >= left && y >= top && x < left + width && y < top + height; };
+    const auto within = [](std::int64_t x, std::int64_t y, std::int64_t left, std::int64_t top,
+                           std::int64_t width, std::int64_t height) {
+        return x >= left && y >= top && x < left + width && y < top + height;
+    };
     constexpr std::uint32_t step = 16;
     for (std::uint32_t y = step / 2; y < rect_.height; y += step)
         for (std::uint32_t x = step / 2; x < rect_.width; x += step) {
             const bool covered =
-                std::any_of(windows.begin(), windows.end(),
-                            [&](const Window& w) { return within(x, y, w.x, w.y, w.outer_width, w.outer_height); }) ||
+                std::any_of(
+                    windows.begin(), windows.end(),
+                    [&](const Window& w) { return within(x, y, w.x, w.y, w.outer_width, w.outer_height); }) ||
                 std::any_of(parts.begin(), parts.end(),
                             [&](const DesktopRect& p) { return within(x, y, p.x, p.y, p.width, p.height); });
             if (covered) continue;
@@ -202,13 +208,15 @@ xcb_pixmap_t WindowRebuild::compose(xcb_window_t left_out, std::span<const Deskt
     std::int64_t x0 = rect_.width, y0 = rect_.height, x1 = 0, y1 = 0;
     for (const DesktopRect& part : parts) {
         rectangles.push_back({static_cast<std::int16_t>(part.x), static_cast<std::int16_t>(part.y),
-                              static_cast<std::uint16_t>(part.width), static_cast<std::uint16_t>(part.height)});
+                              static_cast<std::uint16_t>(part.width),
+                              static_cast<std::uint16_t>(part.height)});
         x0 = std::min<std::int64_t>(x0, part.x);
         y0 = std::min<std::int64_t>(y0, part.y);
         x1 = std::max<std::int64_t>(x1, std::int64_t{part.x} + part.width);
         y1 = std::max<std::int64_t>(y1, std::int64_t{part.y} + part.height);
     }
-    xcb_xfixes_set_region(connection_, parts_, static_cast<std::uint32_t>(rectangles.size()), rectangles.data());
+    xcb_xfixes_set_region(connection_, parts_, static_cast<std::uint32_t>(rectangles.size()),
+                          rectangles.data());
     const std::vector<Window> windows = visible_windows(left_out);
     paint_background(parts_, bare_root_colour(windows, parts, screen));
     for (const Window& window : windows) {

@@ -7,8 +7,8 @@
 // bottom to top, into a pixmap of the rectangle's size.
 
 #include <xcb/render.h>
-#include <xcb/xfixes.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <memory>
 #include <span>

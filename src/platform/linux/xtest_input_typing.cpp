@@ -9,9 +9,7 @@
 
 namespace tarvo::platform::xtest {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 UnicodeTyper::UnicodeTyper(Display* display) : display_(display) {
     int min_keycode = 0;

@@ -25,9 +25,17 @@ std::filesystem::path known_folder(REFKNOWNFOLDERID id) {
 
 }  // namespace
 
-std::filesystem::path desktop_folder() { return known_folder(FOLDERID_Desktop); }
-std::filesystem::path downloads_folder() { return known_folder(FOLDERID_Downloads); }
-std::filesystem::path home_folder() { return known_folder(FOLDERID_Profile); }
-std::filesystem::path local_app_data_folder() { return known_folder(FOLDERID_LocalAppData); }
+std::filesystem::path desktop_folder() {
+    return known_folder(FOLDERID_Desktop);
+}
+std::filesystem::path downloads_folder() {
+    return known_folder(FOLDERID_Downloads);
+}
+std::filesystem::path home_folder() {
+    return known_folder(FOLDERID_Profile);
+}
+std::filesystem::path local_app_data_folder() {
+    return known_folder(FOLDERID_LocalAppData);
+}
 
 }  // namespace tarvo::platform

@@ -16,7 +16,8 @@ std::vector<std::filesystem::path> parse_open_file_names(std::wstring_view buffe
         files.emplace_back(parts.front());
         return files;
     }
-    for (std::size_t i = 1; i < parts.size(); ++i) files.push_back(std::filesystem::path(parts[0]) / parts[i]);
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        files.push_back(std::filesystem::path(parts[0]) / parts[i]);
     return files;
 }
 

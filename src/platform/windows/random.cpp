@@ -15,7 +15,8 @@ namespace {
 std::mt19937_64 make_seeded_generator() {
     std::array<std::uint32_t, 8> seed{};
     if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(seed.data()),
-                                          static_cast<ULONG>(sizeof(seed)), BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+                                          static_cast<ULONG>(sizeof(seed)),
+                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
         // Without entropy every id would repeat across runs; nothing sensible can go on.
         std::fputs("failed to seed the random number generator\n", stderr);
         std::abort();

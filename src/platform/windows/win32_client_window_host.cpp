@@ -62,8 +62,8 @@ public:
         }
         const std::wstring title = windows::to_wide(description.title);
         window_ = ::CreateWindowExW(0, class_name_.c_str(), title.c_str(), kWindowStyle, CW_USEDEFAULT,
-                                    CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr,
-                                    nullptr, instance_, this);
+                                    CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top,
+                                    nullptr, nullptr, instance_, this);
         std::lock_guard lock(wake_->mutex);
         wake_->window = window_;
     }
@@ -97,9 +97,9 @@ public:
                 description.y, description.width, description.height, window_,
                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.command_id)), instance_, nullptr);
             if (control.handle != nullptr) {
-                ::SendMessageW(control.handle, WM_SETFONT,
-                               reinterpret_cast<WPARAM>(font(description.font_height, description.font_weight)),
-                               TRUE);
+                ::SendMessageW(
+                    control.handle, WM_SETFONT,
+                    reinterpret_cast<WPARAM>(font(description.font_height, description.font_weight)), TRUE);
             }
         }
         controls_.push_back(std::move(control));
@@ -157,7 +157,8 @@ private:
             case WM_CTLCOLORSTATIC:
                 return self->static_colours(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
             case kWakeMessage:
-                if (wparam < self->wake_handlers_.size() && self->wake_handlers_[wparam]) self->wake_handlers_[wparam]();
+                if (wparam < self->wake_handlers_.size() && self->wake_handlers_[wparam])
+                    self->wake_handlers_[wparam]();
                 return 0;
             default:
                 return ::DefWindowProcW(window, message, wparam, lparam);

@@ -44,8 +44,8 @@ public:
     }
 
     void place(const DesktopRect& rect) override {
-        ::SetWindowPos(window_, HWND_TOPMOST, rect.x, rect.y, window_side(rect.width), window_side(rect.height),
-                       SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        ::SetWindowPos(window_, HWND_TOPMOST, rect.x, rect.y, window_side(rect.width),
+                       window_side(rect.height), SWP_NOACTIVATE | SWP_SHOWWINDOW);
     }
 
     void hide() override { ::ShowWindow(window_, SW_HIDE); }
@@ -85,8 +85,8 @@ public:
             SIZE size{static_cast<LONG>(width), static_cast<LONG>(height)};
             POINT source{0, 0};
             BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-            ::UpdateLayeredWindow(window_, screen.get(), &destination, &size, memory.get(), &source, 0, &blend,
-                                  ULW_ALPHA);
+            ::UpdateLayeredWindow(window_, screen.get(), &destination, &size, memory.get(), &source, 0,
+                                  &blend, ULW_ALPHA);
         }
     }
 

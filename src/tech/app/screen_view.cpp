@@ -46,15 +46,16 @@ bool upload_frame(TechApp& app, platform::GuiContext& context, std::uint64_t con
     if (connection_id != app.shown_client || entry.frame_version != app.shown_version) {
         const std::vector<std::uint8_t>& rgba = *entry.framebuffer;
         const bool rows_known = app.texture && connection_id == app.shown_client && app.shown_version != 0 &&
-                                entry.changed_since == app.shown_version && entry.changed_until == entry.frame_version;
+                                entry.changed_since == app.shown_version &&
+                                entry.changed_until == entry.frame_version;
         if (!app.texture) {
             app.texture = platform::GuiTexture(
                 context, context.create_texture(kTextureName, entry.frame_width, entry.frame_height, rgba));
         } else if (!rows_known) {
             context.update_texture(*app.texture, entry.frame_width, entry.frame_height, rgba);
         } else if (entry.changed_bottom > entry.changed_top) {
-            context.update_texture_rows(*app.texture, entry.frame_width, entry.frame_height, rgba, entry.changed_top,
-                                        entry.changed_bottom - entry.changed_top);
+            context.update_texture_rows(*app.texture, entry.frame_width, entry.frame_height, rgba,
+                                        entry.changed_top, entry.changed_bottom - entry.changed_top);
         }
         entry.changed_since = entry.frame_version;
         entry.changed_top = entry.changed_bottom = 0;

@@ -51,7 +51,8 @@ ClientMessageHandler::Outcome ClientMessageHandler::on_binary_message(std::span<
     }
 }
 
-ClientMessageHandler::Outcome ClientMessageHandler::apply(ClientMsg::Variant& message, std::size_t message_bytes) {
+ClientMessageHandler::Outcome ClientMessageHandler::apply(ClientMsg::Variant& message,
+                                                          std::size_t message_bytes) {
     Outcome outcome;
     std::visit(
         [&](auto& m) {

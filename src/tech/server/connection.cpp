@@ -111,7 +111,8 @@ asio::awaitable<void> await_hello(WsStream& ws, const ClientMessageHandler& hand
 }
 
 asio::awaitable<void> client_session(WsStream& ws, std::uint64_t connection_id, ClientQueue queue,
-                                     TechStatePtr state, const ConnectionLimits& limits, PendingSlot& pending) {
+                                     TechStatePtr state, const ConnectionLimits& limits,
+                                     PendingSlot& pending) {
     ClientMessageHandler handler(connection_id, state, queue.sender);
     co_await (ending_on_error(read_messages(ws, handler, *queue.sender, *state, pending), ws) ||
               ending_on_error(write_queued(ws, *queue.receiver), ws) || send_pings(ws) ||
@@ -127,8 +128,8 @@ asio::awaitable<void> handle_connection(tcp::socket socket, TechStatePtr state, 
     try {
         ws.read_message_max(kMaxClientMessageBytes);
         ws.write_buffer_bytes(kWriteBufferBytes);
-        ws.set_option(websocket::stream_base::timeout{limits.handshake_timeout, websocket::stream_base::none(),
-                                                      false});
+        ws.set_option(
+            websocket::stream_base::timeout{limits.handshake_timeout, websocket::stream_base::none(), false});
         auto [handshake_error] = co_await ws.async_accept(use_tuple);
         if (handshake_error) co_return;
         ws.set_option(websocket::stream_base::timeout{websocket::stream_base::none(),

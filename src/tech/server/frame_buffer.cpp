@@ -20,7 +20,8 @@ bool tile_fits(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t 
 }
 
 bool frame_size_supported(std::uint32_t width, std::uint32_t height) {
-    return width <= kMaxFrameSide && height <= kMaxFrameSide && std::uint64_t{width} * height <= kMaxFramePixels;
+    return width <= kMaxFrameSide && height <= kMaxFrameSide &&
+           std::uint64_t{width} * height <= kMaxFramePixels;
 }
 
 bool frame_fits_monitors(std::uint32_t width, std::uint32_t height, std::span<const MonitorInfo> monitors) {
@@ -105,7 +106,8 @@ void blit_tiles(std::span<std::uint8_t> buffer, std::uint32_t frame_width, std::
 
 namespace {
 
-bool buffer_matches(const ClientEntry& entry, std::uint32_t monitor, std::uint32_t width, std::uint32_t height) {
+bool buffer_matches(const ClientEntry& entry, std::uint32_t monitor, std::uint32_t width,
+                    std::uint32_t height) {
     return entry.framebuffer && entry.frame_width == width && entry.frame_height == height &&
            entry.frame_monitor == monitor;
 }

@@ -53,7 +53,8 @@ namespace {
 // Errors that say the process or the system is out of descriptors or memory: accepting again at
 // once would only spin until a connection ends.
 bool out_of_resources(const boost::system::error_code& error) {
-    return error == asio::error::no_descriptors || error == boost::system::errc::too_many_files_open_in_system ||
+    return error == asio::error::no_descriptors ||
+           error == boost::system::errc::too_many_files_open_in_system ||
            error == asio::error::no_buffer_space || error == asio::error::no_memory;
 }
 
@@ -61,7 +62,8 @@ constexpr auto kAcceptBackOff = std::chrono::milliseconds(100);
 
 }  // namespace
 
-asio::awaitable<void> accept_connections(tcp::acceptor& acceptor, TechStatePtr state, ConnectionLimits limits) {
+asio::awaitable<void> accept_connections(tcp::acceptor& acceptor, TechStatePtr state,
+                                         ConnectionLimits limits) {
     auto executor = co_await asio::this_coro::executor;
     auto pending = std::make_shared<std::atomic<std::size_t>>(0);
     asio::steady_timer back_off(executor);
@@ -93,7 +95,8 @@ asio::awaitable<void> accept_connections(tcp::acceptor& acceptor, TechStatePtr s
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         auto strand = socket.get_executor();
-        asio::co_spawn(strand, handle_connection(std::move(socket), state, limits, std::move(slot)), asio::detached);
+        asio::co_spawn(strand, handle_connection(std::move(socket), state, limits, std::move(slot)),
+                       asio::detached);
     }
 }
 

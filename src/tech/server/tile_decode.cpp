@@ -9,9 +9,9 @@
 #include <iterator>
 #include <new>
 
+#include "tbb_threads.hpp"
 #include "tech/server/frame_buffer.hpp"
 #include "tech/server/jpeg_layout.hpp"
-#include "tbb_threads.hpp"
 
 namespace tarvo::tech {
 
@@ -76,7 +76,8 @@ std::vector<DecodedTile> decode_batch(std::span<const Tile* const> batch) {
         [&](const oneapi::tbb::blocked_range<std::size_t>& range) {
             JpegDecoder decoder;
             for (std::size_t i = range.begin(); i != range.end(); ++i)
-                if (auto decoded = decode_tile(decoder, *batch[i])) runs[range.begin()].push_back(std::move(*decoded));
+                if (auto decoded = decode_tile(decoder, *batch[i]))
+                    runs[range.begin()].push_back(std::move(*decoded));
         },
         oneapi::tbb::simple_partitioner());
     std::vector<DecodedTile> decoded;
@@ -121,7 +122,8 @@ std::vector<DecodedTile> decode_tiles(std::span<const Tile> tiles, std::uint32_t
                                       std::uint32_t frame_height) {
     std::vector<DecodedTile> decoded;
     decode_frame_tiles(tiles, frame_width, frame_height, [&](std::vector<DecodedTile>& batch) {
-        decoded.insert(decoded.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        decoded.insert(decoded.end(), std::make_move_iterator(batch.begin()),
+                       std::make_move_iterator(batch.end()));
     });
     return decoded;
 }
