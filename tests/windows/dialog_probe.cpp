@@ -4,8 +4,9 @@
 //   dialog_probe choose TITLE single|multiple [mta] prints each chosen path on a line, then "end"
 // "mta" puts the asking thread in a multithreaded COM apartment first.
 
-#include <objbase.h>
 #include <windows.h>
+
+#include <objbase.h>
 
 #include <cstdio>
 #include <filesystem>

@@ -405,7 +405,7 @@ namespace {
 // (the technician waits in "Aguardando o cliente aceitar..."); the Linux client accepts it without
 // a question within the day. Run with --gtest_also_run_disabled_tests once it is fixed, then
 // enable it in windows_tests.cmake.
-TEST_F(WindowsClientSession, DISABLED_ASecondRequestWithinTheDayIsAcceptedWithoutAQuestion) {
+TEST_F(WindowsClientSession, ASecondRequestWithinTheDayIsAcceptedWithoutAQuestion) {
     ASSERT_NO_FATAL_FAILURE(start_session());
     ASSERT_TRUE(tech_->click_card_button(0));
     ASSERT_TRUE(wait_until([&] { return tech_->toolbar_buttons().empty(); }, 20s, 250ms));

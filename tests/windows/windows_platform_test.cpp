@@ -1,8 +1,9 @@
 // The Windows platform functions under the real Win32 calls: wide text both ways, the command line,
 // the module path, the wide environment, case mapping, known folders and the system's names.
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 

@@ -208,7 +208,8 @@ set(TARVO_LINUX_BUILD ${CMAKE_SOURCE_DIR}/build/dev CACHE PATH "The Linux build 
 foreach(session_case CardConsentAndTheWineDesktopOnTheTechnician ClickAndTextReachAWineWindow
         APenStrokeShowsOnTheClientOverlay TheTechnicianEndsIt
         TheClientEndsIt ClipboardTextTravelsBothWays
-        AFileFromTheTechnicianLandsOnTheWindowsDesktop AFileFromTheWindowsChooserReachesTheTechnician)
+        AFileFromTheTechnicianLandsOnTheWindowsDesktop AFileFromTheWindowsChooserReachesTheTechnician
+        ASecondRequestWithinTheDayIsAcceptedWithoutAQuestion)
     add_test(NAME WindowsClientSession.${session_case}
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/windows_client_session.sh ${TARVO_LINUX_BUILD}
                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tarvo>

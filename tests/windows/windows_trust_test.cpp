@@ -1,8 +1,9 @@
 // The client's TLS trust on Windows: OpenSSL with the anchors of the Windows ROOT store, against a
 // TLS server on 127.0.0.1, the peer checked by host name as the connection does.
 
-#include <wincrypt.h>
 #include <windows.h>
+
+#include <wincrypt.h>
 
 #include <gtest/gtest.h>
 #include <openssl/pem.h>

@@ -146,16 +146,18 @@ std::vector<Tile> encode_tiles(JpegCompressors& compressors, Pixels frame, std::
     // Each piece's tiles land in the slot of its first rectangle, so joining the slots in order
     // gives rectangle order whatever worker ran which piece.
     std::vector<std::vector<Tile>> pieces(rects.size());
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, rects.size(), 1),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            std::span<const TileRect> piece = rects.subspan(range.begin(), range.size());
-            pieces[range.begin()] = encode_tile_batch(compressors.local(), frame, width, piece);
-            // Copied right after encoding, while the rectangle's pixels are still in this core's cache.
-            if (!keep.empty())
-                for (const TileRect& rect : piece) copy_rect(frame, width, rect, keep);
-        },
-        tbb::simple_partitioner{});
+    lasting_tbb_arena().execute([&] {
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, rects.size(), 1),
+            [&](const tbb::blocked_range<std::size_t>& range) {
+                std::span<const TileRect> piece = rects.subspan(range.begin(), range.size());
+                pieces[range.begin()] = encode_tile_batch(compressors.local(), frame, width, piece);
+                // Copied right after encoding, while the rectangle's pixels are still in this core's cache.
+                if (!keep.empty())
+                    for (const TileRect& rect : piece) copy_rect(frame, width, rect, keep);
+            },
+            tbb::simple_partitioner{});
+    });
     std::size_t total = 0;
     for (const auto& piece : pieces) total += piece.size();
     std::vector<Tile> tiles;

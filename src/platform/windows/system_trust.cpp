@@ -1,8 +1,9 @@
 #include "platform/system_trust.hpp"
 
 // windows.h and wincrypt.h before OpenSSL: its headers take back the names wincrypt.h defines.
-#include <wincrypt.h>
 #include <windows.h>
+
+#include <wincrypt.h>
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
