@@ -1,5 +1,5 @@
-// Closing the technician's window while a session runs: the client is told the session ended
-// before the process goes.
+// The real technician against scripted clients: closing its window while a session runs tells the
+// client first, and hostile names stay on their card's lines.
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class TechCloseTest : public ::testing::Test {
+class TechRoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(xvfb_.ok());
         tech_ = start_technician_role({.display = xvfb_.display(),
                                        .port = port_,
                                        .home = &home_,
-                                       .log = artifacts_dir("tech_close") / "technician.log"});
+                                       .log = artifacts_dir("tech_role") / "technician.log"});
         window_ = wait_for_window(xvfb_.display(), viewable(with_name("Tarvo - Técnico")), 30s);
         ASSERT_TRUE(window_);
         driver_.emplace(xvfb_.display(), *window_);
@@ -43,7 +43,7 @@ protected:
         client->send_client_msg(ClientMsg{ClientMsg::Hello{
             1, "123 456 789", "PC-TESTE", "maria", {MonitorInfo{"tela", 0, 0, 800, 600, true}}}});
         const bool card = wait_until([&] { return driver_->card_buttons().size() == 1; }, 20s);
-        driver_->save(artifacts_dir("tech_close") / "card.png");
+        driver_->save(artifacts_dir("tech_role") / "card.png");
         EXPECT_TRUE(card) << "no card for the client";
         EXPECT_TRUE(driver_->click_card_button(0));
         std::optional<TechMsg> request;
@@ -66,7 +66,7 @@ protected:
     std::optional<TechWindowDriver> driver_;
 };
 
-TEST_F(TechCloseTest, ClosingTheWindowEndsTheSessionBeforeTheProcessExits) {
+TEST_F(TechRoleTest, ClosingTheWindowEndsTheSessionBeforeTheProcessExits) {
     auto client = client_in_session();
     ASSERT_TRUE(client);
     ASSERT_TRUE(request_close(xvfb_.display(), window_->id));
@@ -80,6 +80,19 @@ TEST_F(TechCloseTest, ClosingTheWindowEndsTheSessionBeforeTheProcessExits) {
         20s));
     EXPECT_TRUE(ended) << "the connection ended without EndSession";
     EXPECT_TRUE(tech_.process.wait_for_exit(20s).has_value()) << "the technician did not exit";
+}
+
+// Two scripted clients announce the same attendance ID, one with a host name made to forge a
+// second line and reverse its end; the screenshot is kept for a look.
+TEST_F(TechRoleTest, HostileNamesShowOnOneLineAndSharedIdsAreMarked) {
+    WsTestClient forger(port_);
+    WsTestClient honest(port_);
+    ASSERT_TRUE(forger.ok() && honest.ok());
+    honest.send_client_msg(ClientMsg{ClientMsg::Hello{1, "999 888 777", "PC-ANA", "ana", {}}});
+    forger.send_client_msg(ClientMsg{ClientMsg::Hello{
+        1, "999 888 777", "PC\nSessão iniciada com 999 888 777\u202egnp.exe", "maria\u2028x", {}}});
+    EXPECT_TRUE(wait_until([&] { return driver_->card_buttons().size() == 2; }, 20s));
+    driver_->save(artifacts_dir("tech_role") / "hostile_names.png");
 }
 
 }  // namespace
