@@ -42,6 +42,11 @@ struct ReceiveDisk {
 // std::filesystem::space and a move that never replaces a file.
 ReceiveDisk real_receive_disk();
 
+// The hidden temporary files that a role killed mid-transfer left in `folder` (this program's own
+// names only) are removed, except those that a running role is still writing. Each role calls it
+// on its received-files folder when it starts.
+void remove_stale_temporary_files(const std::filesystem::path& folder);
+
 class ReceivedFile {
 public:
     // Creates a new hidden file in `folder` for the file the peer calls `received_name`; std::nullopt

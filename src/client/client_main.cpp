@@ -9,9 +9,11 @@
 #include "client/client_shared.hpp"
 #include "client/clipboard_sync.hpp"
 #include "client/connection.hpp"
+#include "client/incoming_file.hpp"
 #include "client/overlay/overlay_thread.hpp"
 #include "client/window/client_window.hpp"
 #include "detached_thread.hpp"
+#include "received_file.hpp"
 
 namespace tarvo::client {
 
@@ -21,6 +23,7 @@ void client_main(std::string server_url) {
     shared->overlay_tx = std::move(overlay);
     shared->attendance_id = draw_attendance_id();
     shared->server_url = server_url;
+    remove_stale_temporary_files(received_files_folder());
 
     spawn_detached([url = std::move(server_url), shared] { network_thread(url, shared); });
     spawn_detached([shared] { clipboard_thread(shared); });

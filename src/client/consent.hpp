@@ -23,8 +23,8 @@ std::string waiting_status_text(std::string_view server_url);
 std::string technician_ended_text(std::string_view server_url);
 
 // The technician's name as the question shows it: one line of at most kShownNameLength code
-// points. Control characters, line and paragraph separators and bidirectional controls become
-// spaces (they could break the question or reorder its text); a longer name is cut and ends in "…".
+// points, cleaned by one_line_text (a line break or a bidirectional control could break the
+// question or reorder its text); a longer name is cut and ends in "…".
 inline constexpr std::size_t kShownNameLength = 64;
 std::string shown_technician_name(std::string_view name);
 

@@ -1,6 +1,7 @@
 #include "output_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,9 @@ std::optional<OutputFile> OutputFile::create_new(const std::filesystem::path& pa
     // O_EXCL also refuses a symbolic link at the path, dangling or not.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return std::nullopt;
+    // Held while it is written, so that a starting role never takes it for one left behind
+    // (remove_unheld_file). The file is new: nobody else can hold the lock yet.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     return OutputFile(FileDescriptor(fd));
 }
 
