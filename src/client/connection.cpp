@@ -204,6 +204,8 @@ asio::awaitable<void> connection_loop(std::string server_url, ClientSharedPtr sh
     for (;;) {
         set_status_str(*shared, kConnectingText);
         if (co_await dial_and_run(server_url, shared, services, timings, tls_context)) {
+            // A request of that connection is gone with it.
+            shared->requests.withdraw(kConnectionLostText);
             end_session(shared, kConnectionLostText, services);
         } else {
             set_status_str(*shared, kOfflineText);
