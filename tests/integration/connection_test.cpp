@@ -413,6 +413,38 @@ TEST_F(Connection, AnswersAndSessionEndTravelOnTheConnection) {
     EXPECT_EQ(*ended, ClientMsg{ClientMsg::SessionEnded{}});
 }
 
+// Requests back to back with consent remembered: each burst is answered once and starts one session.
+TEST_F(Connection, BackToBackRequestsAreAnsweredOnce) {
+    test::WsTestServer server;
+    shared_->server_url = server.url();
+    save_consent(shared_->server_url);
+    start(server.url());
+    auto connection = server.accept(kWait);
+    ASSERT_TRUE(connection);
+    expect_hello(*connection, "123 456 789");
+    auto send = [&](TechMsg msg) { return connection->send_binary(test::encode_for_client(msg)); };
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < 50; ++i) ASSERT_TRUE(send(TechMsg{TechMsg::RequestSession{"Ana"}}));
+        ASSERT_TRUE(wait_until([&] { return shared_->session_active.load(); }, kWait));
+        ASSERT_TRUE(send(TechMsg{TechMsg::EndSession{}}));
+        ASSERT_TRUE(wait_until([&] { return !shared_->session_active && !shared_->prompt_open; }, kWait));
+    }
+    // The user's end of one more session closes the record: what was queued before it has come.
+    start_session(shared_, services_ptr_);
+    user_end_session(shared_, services_ptr_);
+    int answers = 0;
+    for (;;) {
+        auto msg = next_msg(*connection);
+        ASSERT_TRUE(msg);
+        if (*msg == ClientMsg{ClientMsg::SessionEnded{}}) break;
+        EXPECT_EQ(*msg, ClientMsg{ClientMsg::SessionAnswer{true}});
+        ++answers;
+    }
+    EXPECT_EQ(answers, kRounds);
+    EXPECT_EQ(shared_->session_generation, 2u * (kRounds + 1));
+}
+
 TEST_F(Connection, AFileCutByALostConnectionIsRemovedAndTheUserTold) {
     test::WsTestServer server;
     start(server.url());
