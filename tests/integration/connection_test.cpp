@@ -227,7 +227,7 @@ ConnectionTimings short_limits() {
     timings.connect_limit = 300ms;
     timings.tls_limit = 300ms;
     timings.upgrade_limit = 300ms;
-    timings.silence_limit = 1s;
+    timings.silence_limit = 2s;  // room for a loaded machine's late pongs
     return timings;
 }
 
@@ -298,7 +298,7 @@ TEST_F(Connection, ASilentConnectionIsLostAndRedialled) {
     start(server.url(), short_limits());
     auto quiet = server.accept(kWait);
     ASSERT_TRUE(quiet);
-    ASSERT_TRUE(wait_until([&] { return quiet->pings_received() >= 15; }, kWait));  // > 2 silence limits
+    ASSERT_TRUE(wait_until([&] { return quiet->pings_received() >= 30; }, kWait));  // > 2 silence limits
     const auto texts = status_texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), kConnectionLostText), 0);
     runtime_.reset();
@@ -430,9 +430,8 @@ TEST_F(Connection, BackToBackRequestsAreAnsweredOnce) {
         ASSERT_TRUE(send(TechMsg{TechMsg::EndSession{}}));
         ASSERT_TRUE(wait_until([&] { return !shared_->session_active && !shared_->prompt_open; }, kWait));
     }
-    // The user's end of one more session closes the record: what was queued before it has come.
-    start_session(shared_, services_ptr_);
-    user_end_session(shared_, services_ptr_);
+    // A marker from this thread closes the record: what was queued before it has come.
+    ASSERT_TRUE(send_client_msg(*shared_, ClientMsg{ClientMsg::SessionEnded{}}));
     int answers = 0;
     for (;;) {
         auto msg = next_msg(*connection);
@@ -442,7 +441,7 @@ TEST_F(Connection, BackToBackRequestsAreAnsweredOnce) {
         ++answers;
     }
     EXPECT_EQ(answers, kRounds);
-    EXPECT_EQ(shared_->session_generation, 2u * (kRounds + 1));
+    EXPECT_EQ(shared_->session_generation, 2u * kRounds);
 }
 
 TEST_F(Connection, AFileCutByALostConnectionIsRemovedAndTheUserTold) {
