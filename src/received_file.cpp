@@ -34,6 +34,8 @@ std::string_view reason_text(ReceiveFailure why) {
             return "nenhum nome livre na pasta";
         case ReceiveFailure::Interrupted:
             return "transferência interrompida";
+        case ReceiveFailure::TooMany:
+            return "transferências simultâneas demais";
     }
     return "erro ao gravar";
 }

@@ -25,6 +25,7 @@ enum class ReceiveFailure {
     WriteError,   // a write or the closing of the file failed
     NoFreeName,   // the name and all its numbered names are taken, or the folder refused the name
     Interrupted,  // the transfer ended without its FileEnd
+    TooMany,      // refused at its start: as many transfers as allowed are open already
 };
 
 // "Arquivo não recebido: {name} ({reason})", the same text on both roles.

@@ -1,9 +1,7 @@
 #include "client/client_main.hpp"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "client/attendance_id.hpp"
 #include "client/client_shared.hpp"
@@ -11,6 +9,7 @@
 #include "client/connection.hpp"
 #include "client/incoming_file.hpp"
 #include "client/overlay/overlay_thread.hpp"
+#include "client/session.hpp"
 #include "client/window/client_window.hpp"
 #include "detached_thread.hpp"
 #include "received_file.hpp"
@@ -30,10 +29,7 @@ void client_main(std::string server_url) {
 
     run_client_window(shared);
 
-    if (shared->session_active.load()) {
-        send_client_msg(*shared, ClientMsg{ClientMsg::SessionEnded{}});
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    end_session_on_window_close(shared);
     std::fflush(nullptr);
     // The other threads are still running: leave without running static destructors under them.
     std::_Exit(0);

@@ -10,10 +10,17 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "client/client_msg_sender.hpp"
 
 namespace tarvo::client {
+
+// The texts that travel between the clipboards, in either direction: 1 to 1,000,000 bytes of UTF-8.
+inline constexpr std::size_t kMaxClipboardTextBytes = 1'000'000;
+inline bool clipboard_text_travels(std::string_view text) {
+    return !text.empty() && text.size() <= kMaxClipboardTextBytes;
+}
 
 struct ClipboardAccess {
     std::function<std::optional<std::uint64_t>()> change_counter;  // absent counts as 0
@@ -22,8 +29,6 @@ struct ClipboardAccess {
 
 class ClipboardWatch {
 public:
-    static constexpr std::size_t max_text_bytes = 1'000'000;
-
     // The session flag and the last clipboard text are the client's shared ones (`ClientShared`).
     ClipboardWatch(const std::atomic<bool>& session_active, std::mutex& last_clipboard_mutex,
                    std::string& last_clipboard, ClipboardAccess clipboard, ClientMsgSender send)

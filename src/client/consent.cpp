@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "client/outgoing_queue.hpp"
 #include "client/session.hpp"
 #include "shown_text.hpp"
 #include "utf8.hpp"
@@ -52,23 +53,33 @@ std::string consent_question(std::string_view technician_name) {
         shown_technician_name(technician_name));
 }
 
-void consent_thread(std::string technician_name, ClientSharedPtr shared, ClientServicesPtr services) {
-    const bool accepted =
-        services->ask_yes_no(std::string(kConsentCaption), consent_question(technician_name));
-    shared->prompt_open = false;
-    send_client_msg(*shared, ClientMsg{ClientMsg::SessionAnswer{accepted}});
+namespace {
+
+// The request stays taken until the session has started, so no second answer can overtake it.
+void carry_out_answer(const ClientSharedPtr& shared, const ClientServicesPtr& services,
+                      const SessionRequest& request, bool accepted, bool asked) {
+    if (!shared->requests.answer(request)) return;  // withdrawn or replaced: it has no answer
+    send_client_msg_on(request.connection, ClientMsg{ClientMsg::SessionAnswer{accepted}});
     if (accepted) {
-        save_consent(shared->server_url);
+        if (asked) save_consent(shared->server_url);
         start_session(shared, services);
     } else {
         set_status_str(*shared, kRefusedText);
     }
+    if (auto end_text = shared->requests.done(request)) end_session(shared, *end_text, services);
 }
 
-void auto_accept_thread(ClientSharedPtr shared, ClientServicesPtr services) {
-    shared->prompt_open = false;
-    send_client_msg(*shared, ClientMsg{ClientMsg::SessionAnswer{true}});
-    start_session(shared, services);
+}  // namespace
+
+void consent_thread(std::string technician_name, ClientSharedPtr shared, ClientServicesPtr services,
+                    SessionRequest request) {
+    const bool accepted = services->ask_yes_no(std::string(kConsentCaption),
+                                               consent_question(technician_name), *request.question);
+    carry_out_answer(shared, services, request, accepted, true);
+}
+
+void auto_accept_thread(ClientSharedPtr shared, ClientServicesPtr services, SessionRequest request) {
+    carry_out_answer(shared, services, request, true, false);
 }
 
 }  // namespace tarvo::client

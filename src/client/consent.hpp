@@ -33,7 +33,9 @@ std::string consent_question(std::string_view technician_name);
 inline constexpr std::string_view kConsentCaption = "Tarvo";
 inline constexpr std::string_view kRefusedText = "Acesso recusado. Aguardando o técnico.";
 
-void consent_thread(std::string technician_name, ClientSharedPtr shared, ClientServicesPtr services);
-void auto_accept_thread(ClientSharedPtr shared, ClientServicesPtr services);
+// Each answers `request` only while it is still the open one (client/session_request.hpp).
+void consent_thread(std::string technician_name, ClientSharedPtr shared, ClientServicesPtr services,
+                    SessionRequest request);
+void auto_accept_thread(ClientSharedPtr shared, ClientServicesPtr services, SessionRequest request);
 
 }  // namespace tarvo::client

@@ -2,7 +2,7 @@
 
 // A stream layer under the client's WebSocket stream that passes every read through a
 // WsFrameGuard: a read that brings the header of a frame over the limit fails, which ends the
-// connection like any other read error.
+// connection like any other read error. It also tells when the peer last sent anything.
 // Its teardown is bounded as ws_teardown_limit.hpp says.
 
 #include <boost/asio/async_result.hpp>
@@ -13,6 +13,7 @@
 #include <boost/beast/websocket/error.hpp>
 #include <boost/beast/websocket/teardown.hpp>
 #include <boost/system/error_code.hpp>
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -45,6 +46,7 @@ public:
                     next_.async_read_some(buffers, std::move(self));
                     return;
                 }
+                if (n > 0) last_received_ = std::chrono::steady_clock::now();
                 if (!ec && !inspect(boost::beast::buffers_prefix(n, buffers)))
                     ec = boost::beast::websocket::error::message_too_big;
                 self.complete(ec, n);
@@ -58,6 +60,9 @@ public:
     }
 
     TeardownDeadline& teardown_deadline() { return deadline_; }
+
+    // When the last read brought bytes; the layer's creation before the first.
+    std::chrono::steady_clock::time_point last_received() const { return last_received_; }
 
 private:
     template <class Buffers>
@@ -74,6 +79,7 @@ private:
     NextLayer next_;
     WsFrameGuard guard_;
     TeardownDeadline deadline_;
+    std::chrono::steady_clock::time_point last_received_ = std::chrono::steady_clock::now();
 };
 
 // The WebSocket stream closes its layer through these when it tears a connection down.
