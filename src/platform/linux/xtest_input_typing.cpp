@@ -31,7 +31,7 @@ FocusPing::Answer UnicodeTyper::confirm_looked_up(std::chrono::milliseconds limi
     // would hold typing up for the whole limit.
     if (std::chrono::steady_clock::now() < ping_again_at_) return last_answer_;
     // The server has delivered every key sent so far before the ping leaves.
-    XSync(display_, False);
+    sync();
     const std::uint64_t through = uses_;
     last_answer_ = ping_.caught_up(limit);
     if (last_answer_ == FocusPing::Answer::Answered) {
@@ -52,11 +52,21 @@ UnicodeTyper::Slot* UnicodeTyper::slot_for(KeySym keysym) {
                                    [](const Slot& a, const Slot& b) { return a.last_use < b.last_use; });
     if (oldest->keysym != NoSymbol && oldest->last_use > confirmed_use_ &&
         confirm_looked_up(ping_limit) != FocusPing::Answer::Answered) {
-        XSync(display_, False);
+        sync();
         std::this_thread::sleep_until(oldest->typed_at + reuse_after);
     }
     map(*oldest, keysym);
     return &*oldest;
+}
+
+void UnicodeTyper::sync() {
+    XSync(display_, False);
+    // Keys queued here count as typed when the server had them: their age starts now.
+    const auto now = std::chrono::steady_clock::now();
+    for (Slot& slot : slots_) {
+        if (slot.last_use > synced_use_) slot.typed_at = now;
+    }
+    synced_use_ = uses_;
 }
 
 void UnicodeTyper::map(Slot& slot, KeySym keysym) {
@@ -84,10 +94,8 @@ void UnicodeTyper::type(KeySym keysym, std::chrono::steady_clock::time_point now
     Slot* slot = slot_for(keysym);
     if (!slot) return;
     slot->last_use = ++uses_;
-    tap(slot->keycode, false, 0);
-    // Its age counts from when the server has it, not from when it was queued here.
-    XFlush(display_);
     slot->typed_at = std::chrono::steady_clock::now();
+    tap(slot->keycode, false, 0);
 }
 
 bool UnicodeTyper::lends(KeyCode keycode) const {

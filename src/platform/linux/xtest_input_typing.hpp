@@ -60,6 +60,8 @@ private:
     Slot* slot_for(KeySym keysym);
     void map(Slot& slot, KeySym keysym);
     void tap(KeyCode keycode, bool shift, KeyCode shift_key);
+    // Waits for the server to have handled everything sent so far.
+    void sync();
     // Answered when every borrowed key pressed so far has been looked up by the focused
     // application; NoTarget when that cannot be learnt.
     FocusPing::Answer confirm_looked_up(std::chrono::milliseconds limit);
@@ -71,6 +73,7 @@ private:
     FocusPing ping_;
     std::uint64_t uses_ = 0;
     std::uint64_t confirmed_use_ = 0;  // the presses up to this one were looked up
+    std::uint64_t synced_use_ = 0;     // the presses up to this one have reached the server
     std::chrono::steady_clock::time_point ping_again_at_{};
     FocusPing::Answer last_answer_ = FocusPing::Answer::Answered;
     bool borrowed_ = false;
