@@ -66,7 +66,7 @@ bool room_for(ClientShared& shared, std::uint64_t id) {
 void start_incoming_file(ClientShared& shared, std::uint64_t id, std::string_view name) {
     // Only the network thread starts transfers, so the room found here is still there below.
     if (!room_for(shared, id)) {
-        set_status(shared, not_received_text(sanitize_file_name(name), ReceiveFailure::TooMany));
+        set_file_failure_status(shared, not_received_text(sanitize_file_name(name), ReceiveFailure::TooMany));
         return;
     }
     const auto folder = received_files_folder();
