@@ -5,7 +5,7 @@
 
 namespace tarvo::tech {
 
-void run_tech_window(std::string display_name, TechStatePtr state, std::uint16_t port) {
+bool run_tech_window(std::string display_name, TechStatePtr state, std::uint16_t port) {
     platform::GuiWindowOptions options;
     options.app_name = "Tarvo - Técnico";
     options.title = "Tarvo - Técnico";
@@ -14,7 +14,7 @@ void run_tech_window(std::string display_name, TechStatePtr state, std::uint16_t
     options.min_width = 900;
     options.min_height = 600;
     options.accept_dropped_files = true;
-    platform::run_gui_window(
+    return platform::run_gui_window(
         options, [&](platform::GuiContext& context) -> std::unique_ptr<platform::GuiApp> {
             return create_tech_app(context, std::move(display_name), std::move(state), port);
         });

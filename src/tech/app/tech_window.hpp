@@ -8,7 +8,7 @@
 namespace tarvo::tech {
 
 // Runs the technician window "Tarvo - Técnico" on the calling thread until it is closed. A window
-// that cannot be opened returns at once.
-void run_tech_window(std::string display_name, TechStatePtr state, std::uint16_t port);
+// that cannot be opened returns at once, false.
+bool run_tech_window(std::string display_name, TechStatePtr state, std::uint16_t port);
 
 }  // namespace tarvo::tech
