@@ -152,7 +152,8 @@ TEST(GuiFonts, BrokenFilesGiveWayToTheNextChoice) {
     ASSERT_TRUE(fonts.body && fonts.size18);
     EXPECT_FLOAT_EQ(fonts.body->FontSize, 15.0f);  // DejaVu Sans, not the toolkit's 13-pixel font
     EXPECT_NE(fonts.body->FindGlyphNoFallback(ImWchar(U'é')), nullptr);
-    EXPECT_EQ(fonts.body->FindGlyphNoFallback(ImWchar(U'✏')), nullptr);
+    const ImFontGlyph* pen = fonts.body->FindGlyphNoFallback(ImWchar(U'✏'));  // no symbol font left
+    EXPECT_TRUE(pen == nullptr || !pen->Visible);
     ImGui::DestroyContext(context);
 
     context = ImGui::CreateContext();
@@ -161,6 +162,27 @@ TEST(GuiFonts, BrokenFilesGiveWayToTheNextChoice) {
     ASSERT_NE(fonts.body, nullptr);
     EXPECT_FLOAT_EQ(fonts.body->FontSize, 13.0f);  // the toolkit's own
     EXPECT_EQ(fonts.small, nullptr);
+    ImGui::DestroyContext(context);
+}
+
+// Without a symbol font the toolbar's symbols take no room and draw nothing (the toolkit would
+// draw "?" for each).
+TEST(GuiFonts, SymbolsWithoutAFontDrawAsNothing) {
+    const auto dejavu = find_font_file("DejaVu Sans");
+    ASSERT_TRUE(dejavu);
+    ImGuiContext* context = ImGui::CreateContext();
+    const GuiFonts fonts = load_gui_fonts(*ImGui::GetIO().Fonts, {{*dejavu}, {}, {}});
+    ASSERT_TRUE(fonts.body && fonts.small);
+    for (ImFont* font : {fonts.body, fonts.small}) {
+        for (ImWchar c : {ImWchar(U'✏'), ImWchar(U'⟳'), ImWchar(U'⬜'), ImWchar(kWideGlyphs[0].stand_in)}) {
+            const ImFontGlyph* glyph = font->FindGlyph(c);
+            ASSERT_NE(glyph, nullptr);
+            EXPECT_NE(glyph->Codepoint, static_cast<unsigned>('?')) << static_cast<int>(c);
+            EXPECT_FALSE(glyph->Visible) << static_cast<int>(c);
+            EXPECT_FLOAT_EQ(glyph->AdvanceX, 0.0f) << static_cast<int>(c);
+        }
+        EXPECT_NE(font->FindGlyphNoFallback(ImWchar(U'é')), nullptr);
+    }
     ImGui::DestroyContext(context);
 }
 

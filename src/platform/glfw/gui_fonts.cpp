@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -129,6 +130,21 @@ ImFont* add_text_font(ImFontAtlas& atlas, const std::optional<FontChoice>& font,
     return add_font(atlas, *font, size, config, kTextRanges);
 }
 
+// Symbols that no font supplied draw as nothing, not as the toolkit's "?": glyphs of no size and
+// no advance.
+void hide_missing_symbols(ImFont* font) {
+    bool added = false;
+    const auto hide = [&](ImWchar c) {
+        if (font->FindGlyphNoFallback(c)) return;
+        font->AddGlyph(nullptr, c, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        added = true;
+    };
+    for (const ImWchar* range = kSymbolRanges; range[0] != 0; range += 2)
+        for (unsigned c = range[0]; c <= range[1]; ++c) hide(static_cast<ImWchar>(c));
+    for (const WideGlyph& glyph : kWideGlyphs) hide(static_cast<ImWchar>(glyph.stand_in));
+    if (added) font->BuildLookupTable();
+}
+
 }  // namespace
 
 GuiFonts load_gui_fonts(ImFontAtlas& atlas) {
@@ -163,6 +179,8 @@ GuiFonts load_gui_fonts(ImFontAtlas& atlas, const GuiFontFiles& files) {
     }
     atlas.Build();
     if (symbols) draw_wide_glyphs(atlas, *symbols, pending);
+    for (ImFont* font : {fonts.body, fonts.small, fonts.heading, fonts.size16, fonts.size18})
+        if (font) hide_missing_symbols(font);
     return fonts;
 }
 
