@@ -15,6 +15,7 @@
 
 #include "file_naming.hpp"
 #include "options.hpp"
+#include "platform/file_move.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/process.hpp"
 #include "platform/text_case.hpp"
@@ -150,6 +151,19 @@ TEST(ReceivedFileWindows, HiddenWhileWrittenShownOnceNamed) {
     EXPECT_EQ(attributes(*final_path) & FILE_ATTRIBUTE_HIDDEN, 0u) << "the finished file stays hidden";
     EXPECT_EQ(std::filesystem::file_size(*final_path), bytes.size());
     EXPECT_EQ(attributes(temp), INVALID_FILE_ATTRIBUTES);
+
+    // Wine shows every dot-file as hidden whatever it carries: a name without the dot tells the
+    // attribute apart.
+    const std::filesystem::path part = folder / L"sem-ponto.part";
+    {
+        auto plain = tarvo::OutputFile::create_new(part);
+        ASSERT_TRUE(plain);
+        EXPECT_TRUE(plain->write_all(bytes));
+        EXPECT_TRUE(plain->close());
+    }
+    EXPECT_NE(attributes(part) & FILE_ATTRIBUTE_HIDDEN, 0u) << "created without the hidden attribute";
+    ASSERT_EQ(move_file_no_replace(part, folder / L"sem-ponto.txt"), MoveOutcome::Moved);
+    EXPECT_EQ(attributes(folder / L"sem-ponto.txt") & FILE_ATTRIBUTE_HIDDEN, 0u) << "still hidden once moved";
 
     // A name that exists already is refused as before (EEXIST), and the hidden file is not left.
     auto second = tarvo::ReceivedFile::begin(folder, "outro.bin");
