@@ -5,6 +5,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <utility>
@@ -16,7 +17,7 @@ using boost::system::error_code;
 
 struct ClientQueueChannel {
     ClientQueueChannel(const asio::any_io_executor& executor, std::size_t capacity)
-        : channel(executor, capacity) {}
+        : channel(executor, capacity), ahead_signal(executor, 1) {}
 
     // Closing leaves waiting senders waiting, so the receiver cancels them first; the mutex keeps
     // a blocking sender from slipping in between the two steps.
@@ -25,12 +26,26 @@ struct ClientQueueChannel {
         closed = true;
         channel.cancel();
         channel.close();
+        ahead_signal.cancel();
+        ahead_signal.close();
     }
 
     asio::experimental::concurrent_channel<void(error_code, Bytes)> channel;
+    asio::experimental::concurrent_channel<void(error_code)> ahead_signal;
     std::mutex mutex;
     bool closed = false;
+    std::optional<Bytes> ahead;    // guarded by mutex
+    std::uint64_t ahead_sent = 0;  // guarded by mutex: how many were sent ahead
+    std::atomic<std::uint64_t> ahead_written{0};
 };
+
+namespace {
+
+// Queued with no bytes when there is room, so that a receiver waiting on an empty queue looks
+// for what was sent ahead.
+const error_code kWake = make_error_code(boost::system::errc::interrupted);
+
+}  // namespace
 
 ClientQueueSender::ClientQueueSender(std::shared_ptr<ClientQueueChannel> channel)
     : channel_(std::move(channel)) {}
@@ -61,6 +76,17 @@ asio::awaitable<bool> ClientQueueSender::send(Bytes bytes) {
     co_return !ec;
 }
 
+void ClientQueueSender::send_ahead(Bytes bytes) {
+    {
+        std::lock_guard lock(channel_->mutex);
+        if (channel_->closed) return;
+        channel_->ahead = std::move(bytes);
+        ++channel_->ahead_sent;
+    }
+    channel_->channel.try_send(kWake, Bytes{});
+    channel_->ahead_signal.try_send(error_code{});
+}
+
 bool ClientQueueSender::closed() const {
     return !channel_->channel.is_open();
 }
@@ -72,18 +98,66 @@ ClientQueueReceiver::~ClientQueueReceiver() {
     channel_->close_for_senders();
 }
 
+std::optional<Bytes> ClientQueueReceiver::take_ahead() {
+    std::lock_guard lock(channel_->mutex);
+    if (!channel_->ahead) return std::nullopt;
+    ahead_in_hand_ = channel_->ahead_sent;
+    std::optional<Bytes> item = std::move(channel_->ahead);
+    channel_->ahead.reset();
+    return item;
+}
+
 asio::awaitable<std::optional<Bytes>> ClientQueueReceiver::receive() {
-    auto [ec, bytes] = co_await channel_->channel.async_receive(asio::as_tuple(asio::use_awaitable));
-    if (ec) co_return std::nullopt;
-    co_return std::move(bytes);
+    for (;;) {
+        if (auto ahead = take_ahead()) co_return ahead;
+        if (held_) {
+            std::optional<Bytes> item = std::move(held_);
+            held_.reset();
+            ahead_in_hand_ = 0;
+            co_return item;
+        }
+        auto [ec, bytes] = co_await channel_->channel.async_receive(asio::as_tuple(asio::use_awaitable));
+        if (ec == kWake) continue;
+        if (ec) co_return std::nullopt;
+        held_ = std::move(bytes);
+    }
 }
 
 std::optional<Bytes> ClientQueueReceiver::try_receive() {
-    std::optional<Bytes> item;
-    channel_->channel.try_receive([&](error_code ec, Bytes bytes) {
-        if (!ec) item = std::move(bytes);
-    });
-    return item;
+    for (;;) {
+        if (auto ahead = take_ahead()) return ahead;
+        if (held_) {
+            std::optional<Bytes> item = std::move(held_);
+            held_.reset();
+            ahead_in_hand_ = 0;
+            return item;
+        }
+        bool woken = false, received = false;
+        channel_->channel.try_receive([&](error_code ec, Bytes bytes) {
+            woken = ec == kWake;
+            if (!ec) {
+                held_ = std::move(bytes);
+                received = true;
+            }
+        });
+        if (!woken && !received) return std::nullopt;
+    }
+}
+
+void ClientQueueReceiver::written() {
+    if (ahead_in_hand_ == 0) return;
+    channel_->ahead_written.store(ahead_in_hand_);
+    ahead_in_hand_ = 0;
+}
+
+asio::awaitable<bool> ClientQueueReceiver::ahead_sent() {
+    auto [ec] = co_await channel_->ahead_signal.async_receive(asio::as_tuple(asio::use_awaitable));
+    co_return !ec;
+}
+
+bool ClientQueueReceiver::ahead_outstanding() const {
+    std::lock_guard lock(channel_->mutex);
+    return channel_->ahead_written.load() < channel_->ahead_sent;
 }
 
 ClientQueue make_client_queue(const asio::any_io_executor& executor, std::size_t capacity) {

@@ -8,6 +8,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,11 @@ public:
     // task that also owns the receiving end, so that the two never race.
     boost::asio::awaitable<bool> send(Bytes bytes);
 
+    // Puts the bytes ahead of everything queued, without waiting and whatever the queue holds; a
+    // later call replaces an earlier one not yet taken. For the one message that must not wait
+    // behind data: the end of a session. Does nothing once the queue is closed.
+    void send_ahead(Bytes bytes);
+
     bool closed() const;
 
 private:
@@ -47,14 +53,28 @@ public:
     ClientQueueReceiver(const ClientQueueReceiver&) = delete;
     ClientQueueReceiver& operator=(const ClientQueueReceiver&) = delete;
 
-    // The next item, waiting for one; nothing once the queue is closed.
+    // The next item, waiting for one; nothing once the queue is closed. An item sent ahead
+    // comes before all others.
     boost::asio::awaitable<std::optional<Bytes>> receive();
 
     // The next item if one is queued, without waiting.
     std::optional<Bytes> try_receive();
 
+    // Tells the queue that the last item received has been written out.
+    void written();
+
+    // Waits until something is sent ahead; nothing once the queue is closed.
+    boost::asio::awaitable<bool> ahead_sent();
+
+    // Something sent ahead has not been written out yet.
+    bool ahead_outstanding() const;
+
 private:
+    std::optional<Bytes> take_ahead();
+
     std::shared_ptr<ClientQueueChannel> channel_;
+    std::optional<Bytes> held_;  // an item received while one sent ahead was waiting
+    std::uint64_t ahead_in_hand_ = 0;
 };
 
 struct ClientQueue {

@@ -71,5 +71,8 @@ void push_log(TechState& state, std::string line);
 void wake_ui(TechState& state);
 std::optional<std::pair<std::uint64_t, std::shared_ptr<ClientQueueSender>>> active_session(TechState& state);
 void send_tech_msg(ClientQueueSender& queue, const TechMsg& message);
+// EndSession ahead of whatever the queue holds: it never waits behind data nor is dropped while
+// the connection lives, and a connection that cannot write it out in time is closed.
+void send_end_session(ClientQueueSender& queue);
 
 }  // namespace tarvo::tech

@@ -166,6 +166,72 @@ TEST(TechServer, SessionAnswers) {
     EXPECT_TRUE(server.eventually([](TechState& s) { return !s.active_client; }));
 }
 
+TEST(TechServer, ASecondAcceptanceEndsTheSessionWhole) {
+    struct Case {
+        const char* name;
+        bool second_answer;
+    } cases[] = {{"acceptance", true}, {"refusal", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TechServer server;
+        Client client(server, "110 000 001");
+        server.set_status(client.connection, SessionStatus::Requested);
+        ASSERT_TRUE(client.ws.send_client_msg(answer(true)));
+        ASSERT_TRUE(client.ws.send_client_msg(frame(1, 0, 0)));
+        ASSERT_TRUE(is_frame_ack(client.ws.receive_tech_msg(), 1));
+        ASSERT_EQ(server.with_state([](TechState& s) { return s.active_client; }), client.connection);
+        // An answer nobody waits for, from the client in session: the client is told to end,
+        // and nothing on this side still says there is a session.
+        ASSERT_TRUE(client.ws.send_client_msg(answer(c.second_answer)));
+        EXPECT_TRUE(is_end_session(client.ws.receive_tech_msg()));
+        EXPECT_TRUE(is_frame_ack(client.sync(2), 2));
+        server.with_state([&](TechState& s) {
+            EXPECT_EQ(s.clients.at(client.connection).session_status, SessionStatus::Idle);
+            EXPECT_FALSE(s.active_client);
+        });
+        EXPECT_FALSE(active_session(server.state()));
+    }
+}
+
+// A queue kept full by a client that reads slowly, or not at all.
+void fill_queue(ClientQueueSender& queue) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           queue.try_send(encode_tech_msg_or_empty(TechMsg{TechMsg::Text{std::string(64 * 1024, 't')}}))) {
+    }
+}
+
+TEST(TechServer, EndSessionGoesAheadOfAFullQueue) {
+    TechServer server;
+    Client client(server, "120 000 001");
+    server.set_status(client.connection, SessionStatus::Requested);
+    ASSERT_TRUE(client.ws.send_client_msg(answer(true)));
+    ASSERT_TRUE(server.eventually([](TechState& s) { return s.active_client.has_value(); }));
+    auto queue = server.with_state([&](TechState& s) { return s.clients.at(client.connection).queue_tx; });
+    fill_queue(*queue);
+    ASSERT_FALSE(queue->try_send(Bytes{1}));
+    send_end_session(*queue);
+    // What the socket already held comes first; then the end, before the queue's 256 places.
+    std::size_t before_end = 0;
+    for (;;) {
+        auto message = client.ws.receive_tech_msg(10s);
+        ASSERT_TRUE(message);
+        if (is_end_session(message)) break;
+        ++before_end;
+    }
+    std::printf("[ queue ] %zu messages came before the end of the session\n", before_end);
+    EXPECT_LT(before_end, kClientQueueCapacity);
+}
+
+TEST(TechServer, AClientThatReadsNothingIsClosedWhenItsSessionEnds) {
+    TechServer server;
+    Client client(server, "130 000 001");
+    auto queue = server.with_state([&](TechState& s) { return s.clients.at(client.connection).queue_tx; });
+    fill_queue(*queue);
+    send_end_session(*queue);
+    EXPECT_TRUE(server.eventually([](TechState& s) { return s.clients.empty(); }, 30s));
+}
+
 TEST(TechServer, LostConnectionEndsTheSession) {
     TechServer server;
     auto client = std::make_unique<Client>(server, "300 000 003", "PC-3");

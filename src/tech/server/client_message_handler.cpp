@@ -139,8 +139,14 @@ void ClientMessageHandler::on_session_answer(bool accepted) {
         }
         return;
     }
-    if (accepted) own_queue_->try_send(encode_tech_msg_or_empty(TechMsg{TechMsg::EndSession{}}));
+    // Not awaited: the client is told to end what it started, and nothing is left half-way.
+    // When it is the client in session, its session ends here as the technician's own end does.
+    if (accepted || state_->active_client == connection_id_) send_end_session(*own_queue_);
     if (client) client->session_status = SessionStatus::Idle;
+    if (state_->active_client == connection_id_) {
+        state_->active_client.reset();
+        if (client) client->framebuffer.reset();
+    }
 }
 
 void ClientMessageHandler::on_session_ended() {

@@ -30,6 +30,7 @@ constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 constexpr auto kPingInterval = std::chrono::seconds(20);
 // A buffer that once held a huge message is given back rather than kept for the connection's life.
 constexpr std::size_t kKeptReadBuffer = 1 << 20;
+constexpr auto kEndSessionDelivery = std::chrono::seconds(5);
 
 // Whichever activity ends first cancels the socket, so the others wake up and end too.
 void cancel_socket(WsStream& ws) {
@@ -69,8 +70,24 @@ asio::awaitable<void> write_queued(WsStream& ws, ClientQueueReceiver& queue) {
         ws.binary(true);
         auto [ec, size] = co_await ws.async_write(asio::buffer(*item), use_tuple);
         if (ec) break;
+        queue.written();
     }
     cancel_socket(ws);
+}
+
+// The end of a session that the client has not been sent within kEndSessionDelivery (it stopped
+// reading) closes the connection instead: the client must not go on in a session we ended.
+asio::awaitable<void> deliver_end_or_close(WsStream& ws, ClientQueueReceiver& queue) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    while (co_await queue.ahead_sent()) {
+        timer.expires_after(kEndSessionDelivery);
+        auto [error] = co_await timer.async_wait(use_tuple);
+        if (error) co_return;
+        if (queue.ahead_outstanding()) {
+            cancel_socket(ws);
+            co_return;
+        }
+    }
 }
 
 asio::awaitable<void> send_pings(WsStream& ws) {
@@ -116,7 +133,7 @@ asio::awaitable<void> client_session(WsStream& ws, std::uint64_t connection_id, 
     ClientMessageHandler handler(connection_id, state, queue.sender);
     co_await (ending_on_error(read_messages(ws, handler, *queue.sender, *state, pending), ws) ||
               ending_on_error(write_queued(ws, *queue.receiver), ws) || send_pings(ws) ||
-              await_hello(ws, handler, limits.hello_timeout));
+              deliver_end_or_close(ws, *queue.receiver) || await_hello(ws, handler, limits.hello_timeout));
 }
 
 }  // namespace
