@@ -58,6 +58,10 @@ struct TechState {
     std::string last_clipboard;
     std::map<std::uint64_t, ClientEntry> clients;
     std::shared_ptr<UiContext> ui_context;
+    // Files being received from all connections together, and whether the refusal for their
+    // bound has been logged since the count was last below it.
+    std::size_t open_transfers = 0;
+    bool transfer_bound_logged = false;
 };
 
 using TechStatePtr = std::shared_ptr<TechState>;

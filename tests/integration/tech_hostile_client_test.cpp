@@ -195,25 +195,21 @@ TEST(TechHostileClient, HandshakeAndHelloAreAwaitedOnlySoLong) {
     EXPECT_EQ(server.with_state([](TechState& s) { return s.clients.size(); }), 1u);
 }
 
-TEST(TechHostileClient, ConnectionsWithoutHelloAreBoundedAndTheNewcomerIsRefused) {
+TEST(TechHostileClient, ConnectionsWithoutHelloAreBoundedAndTheOldestMakesRoom) {
     TechServer server(ConnectionLimits{.handshake_timeout = 60s, .hello_timeout = 60s, .max_pending = 8});
     Client bystander(server, "400 000 004");
-    {
-        SilentSockets held(server.port(), 8);
-        ASSERT_EQ(held.sockets.size(), 8u);
-        std::this_thread::sleep_for(200ms);  // all eight accepted
-        SilentSockets extra(server.port(), 5);
-        EXPECT_EQ(extra.closed_by_server(10s), 5);
-        EXPECT_TRUE(is_frame_ack(bystander.sync(1), 1));
-    }
-    // Once they are gone, newcomers are served again.
-    bool registered = false;
-    for (int attempt = 0; attempt < 50 && !registered; ++attempt) {
-        WsTestClient ws(server.port());
-        registered = ws.ok() && ws.send_client_msg(test::hello("400 000 005")) &&
-                     server.eventually([](TechState& s) { return s.clients.size() == 2; }, 500ms);
-    }
-    EXPECT_TRUE(registered);
+    SilentSockets held(server.port(), 8);
+    ASSERT_EQ(held.sockets.size(), 8u);
+    // Each newcomer closes the oldest that has not said Hello, never one that has.
+    SilentSockets extra(server.port(), 3);
+    ASSERT_EQ(extra.sockets.size(), 3u);
+    WsTestClient redialled(server.port());
+    ASSERT_TRUE(redialled.ok());
+    ASSERT_TRUE(redialled.send_client_msg(test::hello("400 000 005")));
+    EXPECT_TRUE(server.connection_of("400 000 005"));
+    EXPECT_EQ(held.closed_by_server(3s), 4);
+    EXPECT_EQ(extra.closed_by_server(1s), 0);
+    EXPECT_TRUE(is_frame_ack(bystander.sync(1), 1));
 }
 
 std::size_t open_descriptors() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/detached.hpp>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -595,6 +598,33 @@ TEST_F(ReceivedFiles, OpenTransfersPerConnectionAreBounded) {
     // An open transfer may still end, and then another may start.
     for (const ClientMsg& m : {end(1), start(41, "g.bin")}) ASSERT_TRUE(client.ws.send_client_msg(m));
     ASSERT_TRUE(server.logged("Recebendo arquivo: g.bin"));
+}
+
+TEST_F(ReceivedFiles, OpenTransfersOfAllConnectionsTogetherAreBounded) {
+    TechServer server;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int c = 0; c < 5; ++c) {
+        clients.push_back(std::make_unique<Client>(server, fmt::format("910 000 {:03}", c)));
+        for (std::uint64_t id = 1; id <= kMaxOpenTransfers; ++id)
+            ASSERT_TRUE(clients.back()->ws.send_client_msg(start(id, "f.bin")));
+        EXPECT_TRUE(is_frame_ack(clients.back()->sync(1), 1));
+    }
+    auto files_now = [&] {
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++files;
+        return files;
+    };
+    EXPECT_EQ(files_now(), kMaxOpenTransfersInAll);
+    auto refusals = server.with_state([](TechState& s) {
+        return std::count(s.log_lines.begin(), s.log_lines.end(),
+                          "Arquivo recusado: transferências simultâneas demais");
+    });
+    EXPECT_EQ(refusals, 1);
+    // Once a connection with open transfers is gone, others may start again.
+    clients.front()->ws.close();
+    ASSERT_TRUE(server.eventually([](TechState& s) { return s.clients.size() == 4; }, 10s));
+    ASSERT_TRUE(clients.back()->ws.send_client_msg(start(100, "g.bin")));
+    EXPECT_TRUE(server.logged("Recebendo arquivo: g.bin"));
 }
 
 }  // namespace

@@ -19,6 +19,14 @@ ClientMessageHandler::ClientMessageHandler(std::uint64_t connection_id, TechStat
 
 ClientMessageHandler::~ClientMessageHandler() {
     drop_receiving_files(*state_, receiving_files_);
+    count_open_transfers();
+}
+
+void ClientMessageHandler::count_open_transfers() {
+    std::lock_guard lock(state_->mutex);
+    state_->open_transfers = state_->open_transfers - counted_transfers_ + receiving_files_.size();
+    counted_transfers_ = receiving_files_.size();
+    if (state_->open_transfers < kMaxOpenTransfersInAll) state_->transfer_bound_logged = false;
 }
 
 namespace {
@@ -73,8 +81,10 @@ ClientMessageHandler::Outcome ClientMessageHandler::apply(ClientMsg::Variant& me
                 on_file_start(m);
             } else if constexpr (std::is_same_v<M, ClientMsg::FileChunk>) {
                 receive_file_chunk(*state_, receiving_files_, m);
+                count_open_transfers();
             } else if constexpr (std::is_same_v<M, ClientMsg::FileEnd>) {
                 receive_file_end(*state_, receiving_files_, received_names_, m);
+                count_open_transfers();
             } else {
                 static_assert(std::is_same_v<M, ClientMsg::Info>);
                 bound_text(m.text, kMaxInfoBytes);
@@ -94,7 +104,25 @@ void ClientMessageHandler::on_file_start(const ClientMsg::FileStart& start) {
         transfer_refusal_logged_ = true;
         return;
     }
+    if (!receiving_files_.contains(start.id)) {
+        // The place is taken under the lock, so connections starting at once stay within the bound.
+        bool refused = false, log = false;
+        {
+            std::lock_guard lock(state_->mutex);
+            refused = state_->open_transfers >= kMaxOpenTransfersInAll;
+            log = refused && !state_->transfer_bound_logged;
+            if (refused) {
+                state_->transfer_bound_logged = true;
+            } else {
+                ++state_->open_transfers;
+                ++counted_transfers_;
+            }
+        }
+        if (log) push_log(*state_, "Arquivo recusado: transferências simultâneas demais");
+        if (refused) return;
+    }
     receive_file_start(*state_, receiving_files_, start);
+    count_open_transfers();
 }
 
 void ClientMessageHandler::on_hello(ClientMsg::Hello& hello) {

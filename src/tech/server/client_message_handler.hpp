@@ -20,8 +20,10 @@ constexpr std::size_t kMaxAttendanceIdBytes = 11;
 constexpr std::size_t kMaxNameBytes = 128;
 constexpr std::size_t kMaxInfoBytes = 300;
 constexpr std::size_t kMaxMonitors = 32;
-// Files one connection may be receiving at once.
+// Files one connection may be receiving at once, and all connections together: each holds a
+// descriptor.
 constexpr std::size_t kMaxOpenTransfers = 16;
+constexpr std::size_t kMaxOpenTransfersInAll = 64;
 
 class ClientMessageHandler {
 public:
@@ -52,13 +54,15 @@ private:
     void on_file_start(const ClientMsg::FileStart& start);
     Outcome apply(ClientMsg::Variant& message, std::size_t message_bytes);
 
-    ClientEntry* entry();  // this connection's entry; the caller holds the lock
+    ClientEntry* entry();         // this connection's entry; the caller holds the lock
+    void count_open_transfers();  // brings TechState::open_transfers up to date with ours
 
     std::uint64_t connection_id_;
     TechStatePtr state_;
     std::shared_ptr<ClientQueueSender> own_queue_;
     bool hello_seen_ = false;
     bool transfer_refusal_logged_ = false;
+    std::size_t counted_transfers_ = 0;
     ReceivingFiles receiving_files_;
     NameNumbering received_names_;
 };

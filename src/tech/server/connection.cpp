@@ -9,7 +9,10 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <boost/asio/post.hpp>
+
 #include <chrono>
+#include <stdexcept>
 
 #include "codec.hpp"
 #include "tech/client_queue.hpp"
@@ -136,13 +139,51 @@ asio::awaitable<void> client_session(WsStream& ws, std::uint64_t connection_id, 
               deliver_end_or_close(ws, *queue.receiver) || await_hello(ws, handler, limits.hello_timeout));
 }
 
+// While it lives, lets the acceptor close the connection through its ticket; the close runs on
+// the connection's strand, as everything else that touches the stream.
+class EvictionHook {
+public:
+    EvictionHook(PendingTicket* ticket, WsStream& ws, const asio::any_io_executor& strand) : ticket_(ticket) {
+        if (!ticket_) return;
+        ticket_->set_closer([strand, alive = alive_, &ws] {
+            asio::post(strand, [alive, &ws] {
+                if (*alive) cancel_socket(ws);
+            });
+        });
+    }
+    ~EvictionHook() {
+        *alive_ = false;
+        if (ticket_) ticket_->set_closer({});
+    }
+    EvictionHook(const EvictionHook&) = delete;
+    EvictionHook& operator=(const EvictionHook&) = delete;
+
+private:
+    PendingTicket* ticket_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
 }  // namespace
+
+void PendingTicket::evict() {
+    release();
+    evicted_ = true;
+    std::lock_guard lock(mutex_);
+    if (closer_) closer_();
+}
+
+void PendingTicket::set_closer(std::function<void()> closer) {
+    std::lock_guard lock(mutex_);
+    closer_ = std::move(closer);
+}
 
 asio::awaitable<void> handle_connection(tcp::socket socket, TechStatePtr state, ConnectionLimits limits,
                                         PendingSlot pending) {
     WsStream ws(std::move(socket));
     std::uint64_t connection_id = 0;
     try {
+        EvictionHook eviction(pending.ticket(), ws, co_await asio::this_coro::executor);
+        if (pending.ticket() && pending.ticket()->evicted()) throw std::runtime_error("evicted");
         ws.read_message_max(kMaxClientMessageBytes);
         ws.write_buffer_bytes(kWriteBufferBytes);
         ws.set_option(
