@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "messages.hpp"
+#include "tech/memory_budget.hpp"
 
 namespace tarvo::tech {
 
@@ -49,6 +50,8 @@ struct ClientEntry {
     std::uint64_t frames_received = 0;
     std::uint32_t selected_monitor = 0;
     SessionStatus session_status = SessionStatus::Idle;
+    // What `framebuffer` takes of TechState::memory while this client is not in session.
+    BudgetHold image_charge;
 };
 
 struct TechState {
@@ -62,6 +65,8 @@ struct TechState {
     // bound has been logged since the count was last below it.
     std::size_t open_transfers = 0;
     bool transfer_bound_logged = false;
+    bool registration_bound_logged = false;  // the same for the bound on registered clients
+    MemoryBudget memory;                     // has its own synchronisation
 };
 
 using TechStatePtr = std::shared_ptr<TechState>;

@@ -24,6 +24,11 @@ constexpr std::size_t kMaxMonitors = 32;
 // descriptor.
 constexpr std::size_t kMaxOpenTransfers = 16;
 constexpr std::size_t kMaxOpenTransfersInAll = 64;
+// Clients registered at once; a Hello beyond it closes its connection.
+constexpr std::size_t kMaxRegisteredClients = 64;
+
+// How many first bytes of a message that is not kept on_dropped_message needs.
+std::size_t dropped_message_head_bytes();
 
 class ClientMessageHandler {
 public:
@@ -42,10 +47,17 @@ public:
     // message whose handling runs out of memory is dropped.
     Outcome on_binary_message(std::span<const std::uint8_t> payload);
 
+    // A binary message that was not kept, for want of memory, of which only `head` (its first
+    // bytes) was: a frame is acknowledged and the client's image dropped.
+    Outcome on_dropped_message(std::span<const std::uint8_t> head);
+
+    // This connection's client is the one in session.
+    bool in_session() const;
+
     bool hello_seen() const { return hello_seen_; }
 
 private:
-    void on_hello(ClientMsg::Hello& hello);
+    bool on_hello(ClientMsg::Hello& hello);  // false: the connection is refused
     void on_session_answer(bool accepted);
     void on_session_ended();
     std::uint64_t on_frame(ClientMsg::Frame& frame, std::size_t message_bytes);
@@ -54,8 +66,9 @@ private:
     void on_file_start(const ClientMsg::FileStart& start);
     Outcome apply(ClientMsg::Variant& message, std::size_t message_bytes);
 
-    ClientEntry* entry();         // this connection's entry; the caller holds the lock
-    void count_open_transfers();  // brings TechState::open_transfers up to date with ours
+    ClientEntry* entry();                    // this connection's entry; the caller holds the lock
+    void charge_image(ClientEntry& client);  // its image on the budget; the caller holds the lock
+    void count_open_transfers();             // brings TechState::open_transfers up to date with ours
 
     std::uint64_t connection_id_;
     TechStatePtr state_;

@@ -11,7 +11,9 @@
 
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 #include "codec.hpp"
@@ -34,6 +36,10 @@ constexpr auto kPingInterval = std::chrono::seconds(20);
 // A buffer that once held a huge message is given back rather than kept for the connection's life.
 constexpr std::size_t kKeptReadBuffer = 1 << 20;
 constexpr auto kEndSessionDelivery = std::chrono::seconds(5);
+// Messages are read in pieces of this size, each taken from the memory budget before it is read.
+constexpr std::size_t kReadPiece = 64 * 1024;
+// Up to this size a message is read whatever the budget says (file chunks, input, texts).
+constexpr std::size_t kUnbudgetedMessageBytes = 512 * 1024;
 
 // Whichever activity ends first cancels the socket, so the others wake up and end too.
 void cancel_socket(WsStream& ws) {
@@ -41,16 +47,73 @@ void cancel_socket(WsStream& ws) {
     beast::get_lowest_layer(ws).cancel(ignored);
 }
 
+// Grows the read buffer for the next piece of a message and takes what it will hold from the
+// budget: a message of the client in session, or one still short, always; any other only while
+// the budget has room. False when the message cannot be kept.
+bool make_room(beast::flat_buffer& buffer, BudgetHold& held, bool must) {
+    const std::size_t needed = buffer.size() + kReadPiece;
+    if (needed <= buffer.capacity()) return held.resize(buffer.capacity(), true);
+    const std::size_t grown = std::max(needed, buffer.capacity() + buffer.capacity() / 2);
+    if (!held.resize(grown, must || needed <= kUnbudgetedMessageBytes)) return false;
+    buffer.reserve(grown);
+    return true;
+}
+
 asio::awaitable<void> read_messages(WsStream& ws, ClientMessageHandler& handler, ClientQueueSender& own_queue,
                                     TechState& state, PendingSlot& pending) {
     beast::flat_buffer buffer;
+    BudgetHold held(state.memory);
+    // A message that has begun arriving must end within kMessageTimeLimit, or the connection is
+    // closed. Runs beside the reads, on the connection's strand.
+    asio::steady_timer deadline(co_await asio::this_coro::executor);
+    auto reading = std::make_shared<bool>(true);  // false once this reader is gone
+    struct Gone {
+        std::shared_ptr<bool> flag;
+        ~Gone() { *flag = false; }
+    } gone{reading};
     for (;;) {
-        auto [ec, size] = co_await ws.async_read(buffer, use_tuple);
-        if (ec) break;
+        // One message, piece by piece. One that the budget cannot hold is read on but not kept,
+        // apart from its first bytes.
+        bool kept = true, failed = false, timed = false;
+        Bytes head;
+        do {
+            if (kept && !make_room(buffer, held, handler.in_session())) {
+                kept = false;
+                auto data = buffer.cdata();
+                const auto* bytes = static_cast<const std::uint8_t*>(data.data());
+                head.assign(bytes, bytes + std::min(data.size(), dropped_message_head_bytes()));
+                buffer.consume(buffer.size());
+                buffer.shrink_to_fit();
+                held.resize(kReadPiece, true);
+            }
+            auto [ec, size] = co_await ws.async_read_some(buffer, kReadPiece, use_tuple);
+            if (ec) {
+                failed = true;
+                break;
+            }
+            if (!timed) {
+                timed = true;
+                deadline.expires_after(kMessageTimeLimit);
+                deadline.async_wait([&ws, reading](boost::system::error_code error) {
+                    if (!error && *reading) cancel_socket(ws);
+                });
+            }
+            if (!kept) {
+                auto data = buffer.cdata();
+                const auto* bytes = static_cast<const std::uint8_t*>(data.data());
+                const std::size_t wanted =
+                    dropped_message_head_bytes() - std::min(head.size(), dropped_message_head_bytes());
+                head.insert(head.end(), bytes, bytes + std::min(data.size(), wanted));
+                buffer.consume(buffer.size());
+            }
+        } while (!ws.is_message_done());
+        deadline.cancel();
+        if (failed) break;
         if (ws.got_binary()) {
             auto data = buffer.cdata();
-            auto outcome = handler.on_binary_message(
-                std::span(static_cast<const std::uint8_t*>(data.data()), data.size()));
+            auto outcome = kept ? handler.on_binary_message(
+                                      std::span(static_cast<const std::uint8_t*>(data.data()), data.size()))
+                                : handler.on_dropped_message(head);
             if (outcome.close) break;
             if (handler.hello_seen()) pending.release();
             if (outcome.frame_ack) {
@@ -62,6 +125,7 @@ asio::awaitable<void> read_messages(WsStream& ws, ClientMessageHandler& handler,
         }
         buffer.consume(buffer.size());
         if (buffer.capacity() > kKeptReadBuffer) buffer.shrink_to_fit();
+        held.resize(buffer.capacity(), true);
     }
     cancel_socket(ws);
 }

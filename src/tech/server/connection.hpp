@@ -18,6 +18,8 @@ namespace tarvo::tech {
 
 constexpr std::size_t kMaxClientMessageBytes = 128 * 1024 * 1024;
 constexpr std::size_t kWriteBufferBytes = 128 * 1024;
+// A message that has begun arriving and has not ended after this long closes its connection.
+constexpr std::chrono::seconds kMessageTimeLimit{30};
 
 // What a connection may take before it has said Hello.
 struct ConnectionLimits {

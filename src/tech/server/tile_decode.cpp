@@ -120,6 +120,17 @@ void decode_frame_tiles(std::span<const Tile> tiles, std::uint32_t frame_width, 
     flush();
 }
 
+std::uint64_t decode_peak_bytes(std::span<const Tile> tiles, std::uint32_t frame_width,
+                                std::uint32_t frame_height) {
+    std::uint64_t pixels = 0;
+    for (const Tile& tile : tiles) {
+        if (!tile_fits(tile.x, tile.y, tile.w, tile.h, frame_width, frame_height)) continue;
+        pixels += std::uint64_t{tile.w} * tile.h;
+        if (pixels >= kDecodeBatchPixels) return kDecodeBatchPixels * 4;
+    }
+    return pixels * 4;
+}
+
 std::vector<DecodedTile> decode_tiles(std::span<const Tile> tiles, std::uint32_t frame_width,
                                       std::uint32_t frame_height) {
     std::vector<DecodedTile> decoded;
