@@ -54,16 +54,18 @@ bool make_room(beast::flat_buffer& buffer, BudgetHold& held, bool must) {
     const std::size_t needed = buffer.size() + kReadPiece;
     if (needed <= buffer.capacity()) return held.resize(buffer.capacity(), true);
     const std::size_t grown = std::max(needed, buffer.capacity() + buffer.capacity() / 2);
-    if (!held.resize(grown, must || needed <= kUnbudgetedMessageBytes)) return false;
+    // While the bytes move to the larger buffer both are held.
+    if (!held.resize(buffer.capacity() + grown, must || needed <= kUnbudgetedMessageBytes)) return false;
     buffer.reserve(grown);
-    return true;
+    return held.resize(grown, true);
 }
 
 asio::awaitable<void> read_messages(WsStream& ws, ClientMessageHandler& handler, ClientQueueSender& own_queue,
-                                    TechState& state, PendingSlot& pending) {
+                                    TechState& state, PendingSlot& pending,
+                                    std::chrono::milliseconds message_time_limit) {
     beast::flat_buffer buffer;
     BudgetHold held(state.memory);
-    // A message that has begun arriving must end within kMessageTimeLimit, or the connection is
+    // A message that has begun arriving must end within its time limit, or the connection is
     // closed. Runs beside the reads, on the connection's strand.
     asio::steady_timer deadline(co_await asio::this_coro::executor);
     auto reading = std::make_shared<bool>(true);  // false once this reader is gone
@@ -93,7 +95,7 @@ asio::awaitable<void> read_messages(WsStream& ws, ClientMessageHandler& handler,
             }
             if (!timed) {
                 timed = true;
-                deadline.expires_after(kMessageTimeLimit);
+                deadline.expires_after(message_time_limit);
                 deadline.async_wait([&ws, reading](boost::system::error_code error) {
                     if (!error && *reading) cancel_socket(ws);
                 });
@@ -198,9 +200,11 @@ asio::awaitable<void> client_session(WsStream& ws, std::uint64_t connection_id, 
                                      TechStatePtr state, const ConnectionLimits& limits,
                                      PendingSlot& pending) {
     ClientMessageHandler handler(connection_id, state, queue.sender);
-    co_await (ending_on_error(read_messages(ws, handler, *queue.sender, *state, pending), ws) ||
-              ending_on_error(write_queued(ws, *queue.receiver), ws) || send_pings(ws) ||
-              deliver_end_or_close(ws, *queue.receiver) || await_hello(ws, handler, limits.hello_timeout));
+    co_await (
+        ending_on_error(read_messages(ws, handler, *queue.sender, *state, pending, limits.message_time_limit),
+                        ws) ||
+        ending_on_error(write_queued(ws, *queue.receiver), ws) || send_pings(ws) ||
+        deliver_end_or_close(ws, *queue.receiver) || await_hello(ws, handler, limits.hello_timeout));
 }
 
 // While it lives, lets the acceptor close the connection through its ticket; the close runs on

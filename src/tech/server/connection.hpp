@@ -18,15 +18,15 @@ namespace tarvo::tech {
 
 constexpr std::size_t kMaxClientMessageBytes = 128 * 1024 * 1024;
 constexpr std::size_t kWriteBufferBytes = 128 * 1024;
-// A message that has begun arriving and has not ended after this long closes its connection.
-constexpr std::chrono::seconds kMessageTimeLimit{30};
 
-// What a connection may take before it has said Hello.
+// What a connection may take before it has said Hello, and how long a message may take.
 struct ConnectionLimits {
     std::chrono::milliseconds handshake_timeout{10'000};
     std::chrono::milliseconds hello_timeout{10'000};  // from the end of the handshake
     // Connections accepted that have not said Hello; when full, the oldest one is closed.
     std::size_t max_pending = 64;
+    // A message that has begun arriving and has not ended after this long closes its connection.
+    std::chrono::milliseconds message_time_limit{30'000};
 };
 
 // One connection's place among those that have not said Hello. The place is given back once:
