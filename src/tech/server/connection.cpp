@@ -113,9 +113,17 @@ asio::awaitable<void> read_messages(WsStream& ws, ClientMessageHandler& handler,
         if (failed) break;
         if (ws.got_binary()) {
             auto data = buffer.cdata();
-            auto outcome = kept ? handler.on_binary_message(
-                                      std::span(static_cast<const std::uint8_t*>(data.data()), data.size()))
-                                : handler.on_dropped_message(head);
+            const std::span message(static_cast<const std::uint8_t*>(data.data()), data.size());
+            // Decoding copies what the message holds, so that takes its place in the budget too.
+            BudgetHold decoding(state.memory);
+            if (kept && !decoding.resize(message.size(),
+                                         message.size() <= kUnbudgetedMessageBytes || handler.in_session())) {
+                kept = false;
+                head.assign(message.begin(),
+                            message.begin() + static_cast<std::ptrdiff_t>(
+                                                  std::min(message.size(), dropped_message_head_bytes())));
+            }
+            auto outcome = kept ? handler.on_binary_message(message) : handler.on_dropped_message(head);
             if (outcome.close) break;
             if (handler.hello_seen()) pending.release();
             if (outcome.frame_ack) {
