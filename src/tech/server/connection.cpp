@@ -68,11 +68,17 @@ asio::awaitable<void> read_messages(WsStream& ws, ClientMessageHandler& handler,
     // A message that has begun arriving must end within its time limit, or the connection is
     // closed. Runs beside the reads, on the connection's strand.
     asio::steady_timer deadline(co_await asio::this_coro::executor);
-    auto reading = std::make_shared<bool>(true);  // false once this reader is gone
+    // Shared with the timer's handler, which may run after this reader is gone. A limit that
+    // ran out is remembered as well: the cancel misses a read whose completion is already queued.
+    struct Limit {
+        bool reading = true;
+        bool expired = false;
+    };
+    auto limit = std::make_shared<Limit>();
     struct Gone {
-        std::shared_ptr<bool> flag;
-        ~Gone() { *flag = false; }
-    } gone{reading};
+        std::shared_ptr<Limit> limit;
+        ~Gone() { limit->reading = false; }
+    } gone{limit};
     for (;;) {
         // One message, piece by piece. One that the budget cannot hold is read on but not kept,
         // apart from its first bytes.
@@ -89,15 +95,17 @@ asio::awaitable<void> read_messages(WsStream& ws, ClientMessageHandler& handler,
                 held.resize(kReadPiece, true);
             }
             auto [ec, size] = co_await ws.async_read_some(buffer, kReadPiece, use_tuple);
-            if (ec) {
+            if (ec || limit->expired) {
                 failed = true;
                 break;
             }
             if (!timed) {
                 timed = true;
                 deadline.expires_after(message_time_limit);
-                deadline.async_wait([&ws, reading](boost::system::error_code error) {
-                    if (!error && *reading) cancel_socket(ws);
+                deadline.async_wait([&ws, limit](boost::system::error_code error) {
+                    if (error || !limit->reading) return;
+                    limit->expired = true;
+                    cancel_socket(ws);
                 });
             }
             if (!kept) {
