@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "detached_thread.hpp"
+#include "platform/process_setup.hpp"
 #include "tech/app/tech_window.hpp"
 #include "tech/clipboard_watch.hpp"
 #include "tech/server/local_server.hpp"
@@ -15,6 +16,7 @@
 namespace tarvo::tech {
 
 void run_technician(std::uint16_t port, std::string display_name) {
+    platform::return_large_blocks_when_freed();
     auto state = std::make_shared<TechState>();
     spawn_detached([state, port] { server_thread(state, port); });
     spawn_detached([state] { tech_clipboard_thread(state); });

@@ -9,4 +9,7 @@ void prepare_process() {
     ::SetConsoleOutputCP(CP_UTF8);
 }
 
+// The Windows heap gives large blocks back to the system by itself.
+void return_large_blocks_when_freed() {}
+
 }  // namespace tarvo::platform
