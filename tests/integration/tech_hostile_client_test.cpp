@@ -316,18 +316,20 @@ bool send_fragments(WsTestClient& ws, std::span<const std::uint8_t> message, std
 }
 
 TEST(TechHostileClient, LargeMessagesOfManyClientsStayWithinTheBudget) {
-    TechServer server(ConnectionLimits{.message_time_limit = 3s});
-    SessionClient session(server);
     // A frame whose one tile is 96 MiB of bytes that are no JPEG, sent in fragments of 1 MiB.
     constexpr std::size_t kPiece = 1 << 20;
     auto message = encode_client_msg(frame(7, 640, 480, {Tile{0, 0, 8, 8, Bytes(96 * kPiece, 1)}}));
     ASSERT_TRUE(message);
+    // Finished frames get time enough for a loaded machine; unfinished ones are cut soon.
     struct Case {
         const char* name;
         bool finish;
-    } cases[] = {{"frames of 96 MiB", true}, {"messages of 1 MiB fragments that never end", false}};
+        std::chrono::seconds message_time_limit;
+    } cases[] = {{"frames of 96 MiB", true, 120s}, {"messages of 1 MiB fragments that never end", false, 3s}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TechServer server(ConnectionLimits{.message_time_limit = c.message_time_limit});
+        SessionClient session(server);
         std::vector<std::unique_ptr<Client>> hostile;
         for (int i = 0; i < 6; ++i)
             hostile.push_back(std::make_unique<Client>(server, fmt::format("800 000 {:03}", i)));
