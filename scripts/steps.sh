@@ -103,3 +103,29 @@ check_format() {
         fail "The layout check" "$log" 0
     fi
 }
+
+# run_benchmarks PRESET: runs each benchmark of the preset's build once, briefly, on a virtual
+# display of its own (the overlay's needs one), so that a benchmark that no longer runs fails the
+# step; the figures go to the log.
+run_benchmarks() {
+    local log=$logs/bench-$1.log out=$logs/bench-$1.last b name failed=""
+    local args=()
+    echo "Running each benchmark once, briefly..."
+    : >"$log"
+    for b in build/"$1"/bench/*_bench build/"$1"/bench/capture_encode_pass; do
+        name=$(basename "$b")
+        case $name in
+            stream_bench | capture_encode_pass) args=(1) ;; # one-second phases; one pass
+            *) args=(--benchmark_min_time=0.01) ;;
+        esac
+        # A Google benchmark that skips with an error still exits 0 and says so in its output.
+        if ! timeout 300 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$b" "${args[@]}" \
+            >"$out" 2>&1 </dev/null || grep -q "ERROR OCCURRED" "$out"; then
+            failed="$failed $name"
+        fi
+        { echo "== $name ${args[*]}"; cat "$out"; } >>"$log"
+    done
+    rm -f "$out"
+    [ -z "$failed" ] || fail "The benchmarks ($(echo $failed))" "$log"
+    echo "  $(ls build/"$1"/bench/*_bench build/"$1"/bench/capture_encode_pass | wc -l) benchmarks ran"
+}
