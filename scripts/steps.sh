@@ -89,6 +89,12 @@ run_tests() {
         sed -n '/tests passed/p; /The following tests FAILED/,$p' "$log" >&2
         fail "The $name tests" "$log" 0
     fi
+    # ctest counts a skipped test as passed: here it fails the step (each one's output, with the
+    # reason, is in the build's Testing/Temporary/LastTest.log).
+    if grep -q '^The following tests did not run:' "$log"; then
+        awk '/^The following tests did not run:/ { on = 1 } on && /^$/ { exit } on' "$log" >&2
+        fail "The $name tests (some were skipped)" "$log" 0
+    fi
     grep -E 'tests passed|Total Test time' "$log" | sed 's/^/  /'
 }
 
