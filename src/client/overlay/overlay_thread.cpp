@@ -1,12 +1,10 @@
 #include "client/overlay/overlay_thread.hpp"
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <system_error>
-#include <thread>
+#include <utility>
 
 #include "client/overlay/overlay_state.hpp"
+#include "detached_thread.hpp"
 #include "platform/overlay_footprint.hpp"
 #include "platform/overlay_surface.hpp"
 
@@ -14,15 +12,15 @@ namespace tarvo::client {
 
 using namespace std::chrono_literals;
 
-std::shared_ptr<OverlaySender> spawn_overlay() {
+OverlayThread spawn_overlay() {
     OverlayQueue queue = make_overlay_queue();
-    try {
-        std::thread(overlay_thread, std::move(queue.receiver)).detach();
-    } catch (const std::system_error&) {
-        std::fputs("failed to spawn thread\n", stderr);
-        std::abort();
-    }
-    return std::move(queue.sender);
+    std::promise<void> ended;
+    OverlayThread started{std::move(queue.sender), ended.get_future()};
+    spawn_detached([receiver = std::move(queue.receiver), ended = std::move(ended)]() mutable {
+        overlay_thread(std::move(receiver));
+        ended.set_value();
+    });
+    return started;
 }
 
 void overlay_thread(OverlayReceiver receiver) {
