@@ -22,4 +22,7 @@ bool choose_file_in_dialog(const std::string& display, const std::string& title,
                            const std::filesystem::path& file,
                            std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// Types `text` into a dialog's focused field and presses Return; true once the dialog has closed.
+bool type_into_dialog(const std::string& display, const XWindowInfo& dialog, const std::string& text);
+
 }  // namespace tarvo::test

@@ -82,16 +82,9 @@ void LiveSessionTest::send_file_from_client(const std::filesystem::path& file) {
 }
 
 void LiveSessionTest::send_file_from_technician(const std::filesystem::path& file) {
-    const std::string title = "Arquivos para enviar ao cliente";
-    // The window reads the pointer once per frame: a click that a slow frame missed is made again
-    // while no chooser has shown.
-    bool shown = false;
-    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-        ASSERT_TRUE(tech_->click_toolbar_button(TechWindowDriver::ToolbarButton::SendFile));
-        shown = wait_for_window(live_.tech_display(), viewable(with_name(title)), 10s).has_value();
-    }
-    ASSERT_TRUE(shown) << "no file chooser on the technician";
-    ASSERT_TRUE(choose_file_in_dialog(live_.tech_display(), title, file))
+    auto chooser = tech_->open_file_chooser();
+    ASSERT_TRUE(chooser) << "no file chooser on the technician";
+    ASSERT_TRUE(choose_file_in_dialog(live_.tech_display(), chooser->name, file))
         << "the technician's chooser took no file";
 }
 

@@ -246,6 +246,21 @@ bool set_desktop_background(const std::string& display, Rgb colour) {
     return true;
 }
 
+bool has_property(const std::string& display, unsigned long window, const std::string& property) {
+    auto d = open_display(display);
+    if (!d) return false;
+    const Atom atom = XInternAtom(d.get(), property.c_str(), True);
+    if (atom == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(d.get(), window, atom, 0, 0, False, AnyPropertyType, &type, &format,
+                                         &count, &after, &data) == Success;
+    if (data) XFree(data);
+    return read && type != None;
+}
+
 bool request_close(const std::string& display, unsigned long window) {
     auto d = open_display(display);
     if (!d) return false;

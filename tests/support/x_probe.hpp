@@ -47,6 +47,8 @@ bool press_keys(const std::string& display, const std::vector<std::string>& keys
 bool type_text(const std::string& display, const std::string& text);
 bool focus_window(const std::string& display, unsigned long window);
 bool move_window(const std::string& display, unsigned long window, int x, int y);
+// Whether the window carries the property (by its atom's name), whatever its value.
+bool has_property(const std::string& display, unsigned long window, const std::string& property);
 // What a window manager's close box does: WM_DELETE_WINDOW to the window.
 bool request_close(const std::string& display, unsigned long window);
 
