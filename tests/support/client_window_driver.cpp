@@ -15,14 +15,6 @@ bool click_in(const std::string& display, const XWindowInfo& window, int x, int 
     return click_at(display, window.rect.x + x, window.rect.y + y);
 }
 
-// Focuses the dialog and waits until it has drawn itself focused: it takes keys from then on.
-bool focus_dialog(const std::string& display, const XWindowInfo& dialog, FrameWatch& frames) {
-    frames.restart();
-    if (!focus_window(display, dialog.id)) return false;
-    frames.wait_for_frames(1, std::chrono::seconds(2));  // one already focused draws nothing new
-    return true;
-}
-
 // Does `act` and waits (bounded) for what it shows in the dialog: more than a blinking text cursor.
 template <class Act>
 bool act_and_see(const std::string& display, const XWindowInfo& dialog, Act act) {
@@ -44,6 +36,14 @@ bool closed(const std::string& display, const XWindowInfo& dialog, std::chrono::
 
 }  // namespace
 
+bool focus_dialog(const std::string& display, const XWindowInfo& dialog) {
+    FrameWatch frames(display, dialog.id);
+    frames.restart();
+    if (!focus_window(display, dialog.id)) return false;
+    frames.wait_for_frames(1, std::chrono::seconds(2));  // one already focused draws nothing new
+    return true;
+}
+
 // "Enviar arquivo ao técnico" at (20, 186, 200, 36), "Encerrar sessão" at (230, 186, 130, 36).
 bool click_client_send_file(const std::string& display, const XWindowInfo& client_window) {
     return click_in(display, client_window, 120, 204);
@@ -56,9 +56,8 @@ bool click_client_end_session(const std::string& display, const XWindowInfo& cli
 bool answer_question(const std::string& display, const XWindowInfo& dialog, bool yes) {
     // A dialog that has just been mapped may not take keys yet: it does once it has drawn itself
     // focused; press again while it stays open.
-    FrameWatch frames(display, dialog.id);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!focus_dialog(display, dialog, frames)) return false;
+        if (!focus_dialog(display, dialog)) return false;
         if (!press_keys(display, {yes ? "Return" : "Escape"})) return false;
         if (closed(display, dialog, std::chrono::seconds(5))) return true;
     }
@@ -69,7 +68,6 @@ bool choose_file_in_dialog(const std::string& display, const std::string& title,
                            const std::filesystem::path& file, std::chrono::milliseconds timeout) {
     auto dialog = wait_for_window(display, viewable(with_name(title)), timeout);
     if (!dialog) return false;
-    FrameWatch frames(display, dialog->id);
     // The path is pasted, as a person would copy it: typing characters outside ASCII through
     // xdotool remaps keys on the fly, which a busy program reads back wrongly. (The pasted path
     // is clipboard text like any other; the roles may pass it on.)
@@ -86,7 +84,7 @@ bool choose_file_in_dialog(const std::string& display, const std::string& title,
     // still filling itself may drop the keys: try again while it stays open.
     bool chosen = false;
     for (int attempt = 0; served && !chosen && attempt < 3; ++attempt) {
-        focus_dialog(display, *dialog, frames);
+        focus_dialog(display, *dialog);
         press_and_see({"ctrl+l"});
         press_and_see({"ctrl+a", "ctrl+v"});
         press_keys(display, {"Return"});
@@ -98,8 +96,7 @@ bool choose_file_in_dialog(const std::string& display, const std::string& title,
 }
 
 bool type_into_dialog(const std::string& display, const XWindowInfo& dialog, const std::string& text) {
-    FrameWatch frames(display, dialog.id);
-    return focus_dialog(display, dialog, frames) &&
+    return focus_dialog(display, dialog) &&
            act_and_see(display, dialog, [&] { return type_text(display, text); }) &&
            press_keys(display, {"Return"}) && closed(display, dialog, std::chrono::seconds(10));
 }

@@ -50,13 +50,9 @@ bool LiveSessionTest::wait_for_remote_image(std::chrono::milliseconds timeout) {
     PixelRect part{80, 80, 240, 160};
     auto needle = desktop_->pattern().crop(part);
     std::array<int, 2> at{kDesktopWindow.x + part.x, kDesktopWindow.y + part.y};
-    return wait_until(
-        [&] {
-            auto origin = tech_->locate(needle, at);
-            if (origin) image_origin_ = *origin;
-            return origin.has_value();
-        },
-        timeout, 500ms);
+    const auto origin = tech_->wait_for_part(needle, at, timeout);
+    if (origin) image_origin_ = *origin;
+    return origin.has_value();
 }
 
 bool LiveSessionTest::wait_for_overlay(bool shown, std::chrono::milliseconds timeout) {

@@ -141,6 +141,22 @@ std::optional<std::array<int, 2>> TechWindowDriver::locate(const RgbImage& part,
     return std::array<int, 2>{(*found)[0] - part_at[0], (*found)[1] - part_at[1]};
 }
 
+std::optional<std::array<int, 2>> TechWindowDriver::wait_for_part(const RgbImage& part,
+                                                                  std::array<int, 2> part_at,
+                                                                  std::chrono::milliseconds timeout) {
+    std::optional<std::array<int, 2>> last;
+    std::optional<std::array<int, 2>> stable;
+    wait_until(
+        [&] {
+            auto now = locate(part, part_at);
+            if (now && now == last) stable = now;
+            last = now;
+            return stable.has_value();
+        },
+        timeout, std::chrono::milliseconds(250));
+    return stable;
+}
+
 bool TechWindowDriver::click(int x, int y, int button) {
     const std::string b = std::to_string(button);
     return move_pointer(x, y) && step({"mousedown", b}) && step({"mouseup", b});

@@ -56,6 +56,10 @@ public:
     // window; from it, the window position of a client pixel at scale 1.
     std::optional<std::array<int, 2>> locate(const RgbImage& part, std::array<int, 2> part_at,
                                              double max_difference = 16.0);
+    // The same, waiting (bounded) until the part shows at one place in two looks in a row: the
+    // first frame of a session lays the toolbar out shorter and the view moves after it.
+    std::optional<std::array<int, 2>> wait_for_part(const RgbImage& part, std::array<int, 2> part_at,
+                                                    std::chrono::milliseconds timeout);
 
     // Window coordinates. Each press, release and move is held until the window has drawn the
     // frames that read it: the toolkit reads the pointer once a frame, so a pointer that moved on

@@ -261,6 +261,12 @@ bool has_property(const std::string& display, unsigned long window, const std::s
     return read && type != None;
 }
 
+bool has_selection_owner(const std::string& display, const std::string& selection) {
+    auto d = open_display(display);
+    if (!d) return false;
+    return XGetSelectionOwner(d.get(), XInternAtom(d.get(), selection.c_str(), False)) != None;
+}
+
 bool request_close(const std::string& display, unsigned long window) {
     auto d = open_display(display);
     if (!d) return false;

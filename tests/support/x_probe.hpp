@@ -49,6 +49,9 @@ bool focus_window(const std::string& display, unsigned long window);
 bool move_window(const std::string& display, unsigned long window, int x, int y);
 // Whether the window carries the property (by its atom's name), whatever its value.
 bool has_property(const std::string& display, unsigned long window, const std::string& property);
+bool has_selection_owner(const std::string& display, const std::string& selection);
+// The selection a compositing manager of the first screen owns while it runs.
+inline constexpr char kCompositorSelection[] = "_NET_WM_CM_S0";
 // What a window manager's close box does: WM_DELETE_WINDOW to the window.
 bool request_close(const std::string& display, unsigned long window);
 

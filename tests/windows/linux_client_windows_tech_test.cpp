@@ -159,14 +159,9 @@ protected:
         PixelRect part{80, 80, 240, 160};
         auto needle = desktop_->pattern().crop(part);
         std::array<int, 2> at{kDesktopWindow.x + part.x, kDesktopWindow.y + part.y};
-        ASSERT_TRUE(wait_until(
-            [&] {
-                auto origin = tech_->locate(needle, at);
-                if (origin) image_origin_ = *origin;
-                return origin.has_value();
-            },
-            40s, 500ms))
-            << "the client's screen never showed on the Windows technician";
+        const auto origin = tech_->wait_for_part(needle, at, 40s);
+        ASSERT_TRUE(origin) << "the client's screen never showed on the Windows technician";
+        image_origin_ = *origin;
         tech_->save(artifacts_ / "technician-session.png");
     }
 
