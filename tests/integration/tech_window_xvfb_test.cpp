@@ -230,12 +230,18 @@ TEST_F(TechWindowXvfb, OpensListsClientsShowsTheScreenAndForwardsInput) {
         screenshot("2_two_clients");
 
         show_session(1);
+        // Where the image stays: the session's first frame lays the toolbar out shorter.
+        std::optional<test::PixelRect> last;
         test::wait_until(
             [&] {
-                image = test::colour_bounds(test::grab_screen(display), kTopLeft, 4);
-                return image.has_value();
+                auto now = test::colour_bounds(test::grab_screen(display), kTopLeft, 4);
+                const bool same = now && last && now->x == last->x && now->y == last->y &&
+                                  now->width == last->width && now->height == last->height;
+                last = now;
+                if (same) image = now;
+                return same;
             },
-            10s);
+            10s, 100ms);
         screenshot("3_session");
         drain(1);
         if (image) {
