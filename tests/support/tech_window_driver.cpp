@@ -69,9 +69,11 @@ bool TechWindowDriver::click_toolbar_button(ToolbarButton which) {
 
 std::optional<XWindowInfo> TechWindowDriver::open_file_chooser() {
     const WindowMatch chooser = viewable(with_name("Arquivos para enviar ao cliente"));
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!click_toolbar_button(ToolbarButton::SendFile)) return std::nullopt;
-        if (auto shown = wait_for_window(display_, chooser, std::chrono::seconds(10))) return shown;
+    // A chooser's first start on a busy machine takes a while, and a click made again while it
+    // starts would open a second one after it: clicked once more only after a long wait.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        click_toolbar_button(ToolbarButton::SendFile);
+        if (auto shown = wait_for_window(display_, chooser, std::chrono::seconds(30))) return shown;
     }
     return std::nullopt;
 }
@@ -199,7 +201,11 @@ bool TechWindowDriver::step(const std::vector<std::string>& xdotool_args) {
 }
 
 bool TechWindowDriver::focus() {
-    return focus_window(display_, window_.id);
+    frames_->restart();
+    if (!focus_window(display_, window_.id)) return false;
+    // The frame that read the focus change; one already focused draws none.
+    frames_->wait_for_frames(1, std::chrono::seconds(2));
+    return true;
 }
 
 }  // namespace tarvo::test
