@@ -230,10 +230,11 @@ TEST_F(TechWindowXvfb, OpensListsClientsShowsTheScreenAndForwardsInput) {
         screenshot("2_two_clients");
 
         show_session(1);
-        // Where the image stays: the session's first frame lays the toolbar out shorter.
+        // Where the image stays over frames: the session's first frame lays the toolbar out shorter.
         std::optional<test::PixelRect> last;
         test::wait_until(
             [&] {
+                tech.refresh();
                 auto now = test::colour_bounds(test::grab_screen(display), kTopLeft, 4);
                 const bool same = now && last && now->x == last->x && now->y == last->y &&
                                   now->width == last->width && now->height == last->height;

@@ -150,6 +150,7 @@ std::optional<std::array<int, 2>> TechWindowDriver::wait_for_part(const RgbImage
     std::optional<std::array<int, 2>> stable;
     wait_until(
         [&] {
+            refresh();
             auto now = locate(part, part_at);
             if (now && now == last) stable = now;
             last = now;
@@ -184,6 +185,12 @@ bool TechWindowDriver::drag(int x0, int y0, int x1, int y1) {
     for (int i = 1; i <= kSteps; ++i)
         if (!move_pointer(x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps)) return false;
     return step({"mouseup", "1"});
+}
+
+void TechWindowDriver::refresh() {
+    const int x = pointer_ == std::array<int, 2>{4, window_.rect.height - 4} ? 5 : 4;
+    move_pointer(x, window_.rect.height - 4);
+    parked_ = true;
 }
 
 bool TechWindowDriver::wait_for_frames(int count, std::chrono::milliseconds timeout) {

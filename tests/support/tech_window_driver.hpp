@@ -69,6 +69,10 @@ public:
     bool drag(int x0, int y0, int x1, int y1);
     bool focus();
 
+    // Makes the window draw again with what it now holds (the pointer moves by a pixel where nothing
+    // reacts to it) and waits for those frames: a window idle since its last change shows it.
+    void refresh();
+
     // Waits (bounded) until the window has drawn `count` frames from now on.
     bool wait_for_frames(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
