@@ -42,7 +42,6 @@ RgbImage grab_screen(const std::string& display, std::optional<PixelRect> rect =
 // xdotool on a display, bounded in time; true when it exited with 0.
 bool xdotool(const std::string& display, const std::vector<std::string>& args);
 bool click_at(const std::string& display, int x, int y, int button = 1);
-bool drag(const std::string& display, int x0, int y0, int x1, int y1, int steps = 12);
 bool press_keys(const std::string& display, const std::vector<std::string>& keys);  // xdotool key names
 bool type_text(const std::string& display, const std::string& text);
 bool focus_window(const std::string& display, unsigned long window);
