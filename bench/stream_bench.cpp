@@ -75,6 +75,22 @@ double process_cpu_seconds(int pid) {
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Context switches of every thread of a process (threads that ended are not counted).
+std::uint64_t process_context_switches(int pid) {
+    std::uint64_t total = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            const auto colon = line.find(':');
+            if (colon == std::string::npos || line.find("ctxt_switches") == std::string::npos) continue;
+            total += std::stoull(line.substr(colon + 1));
+        }
+    }
+    return total;
+}
+
 double own_cpu_seconds_except(const std::set<long>& excluded) {
     double total = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -140,6 +156,7 @@ struct PhaseFigures {
     std::uint64_t bytes = 0;
     double client_cpu = 0;
     double tech_cpu = 0;
+    std::uint64_t client_switches = 0;
     std::vector<double> latencies_ms{};
 };
 
@@ -157,6 +174,9 @@ void print(const PhaseFigures& f) {
     fmt::print("  bytes/s                    {:8.2f} MB/s\n", f.bytes / f.duration / 1e6);
     fmt::print("  client CPU                 {:8.1f} % of one core", 100 * f.client_cpu / f.duration);
     if (f.frames) fmt::print(", {:.2f} ms per frame", 1000 * f.client_cpu / f.frames);
+    if (f.frames)
+        fmt::print("\n  client context switches    {:8.1f} per frame",
+                   static_cast<double>(f.client_switches) / static_cast<double>(f.frames));
     fmt::print("\n  technician CPU             {:8.1f} % of one core", 100 * f.tech_cpu / f.duration);
     if (f.frames) fmt::print(", {:.2f} ms per frame", 1000 * f.tech_cpu / f.frames);
     fmt::print("\n");
@@ -194,6 +214,13 @@ int run_a30_window(double phase_seconds) {
         return 0;
     }
     t::TechWindowDriver tech(live.tech_display(), *tech_window);
+    auto tech_cpu = [&] { return process_cpu_seconds(live.technician().process.pid()); };
+    // The window alone, listing no client, for a few seconds.
+    std::this_thread::sleep_for(2s);
+    const double idle0 = tech_cpu();
+    const auto idle_start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(phase_seconds, 10.0)));
+    const double idle = (tech_cpu() - idle0) / seconds(Clock::now() - idle_start);
     std::system(("DISPLAY=" + live.client_display() + " xsetroot -solid '#3a6ea5'").c_str());
     live.start_client();
     if (!t::wait_until([&] { return tech.card_buttons().size() == 1; }, 30s) || !tech.click_card_button(0)) {
@@ -209,7 +236,6 @@ int run_a30_window(double phase_seconds) {
     std::filesystem::create_directories(work);
     t::ChildProcess terminal = start_a30_terminal(live.client_display(), work);
     std::this_thread::sleep_for(5s);
-    auto tech_cpu = [&] { return process_cpu_seconds(live.technician().process.pid()); };
     auto client_cpu = [&] { return process_cpu_seconds(live.client().process.pid()); };
     const double tech0 = tech_cpu(), client0 = client_cpu();
     const auto start = Clock::now();
@@ -221,6 +247,14 @@ int run_a30_window(double phase_seconds) {
         "  technician CPU  {:6.1f} % of one core ({:.2f}x the client's)\n",
         duration, 100 * client / duration, 100 * tech_used / duration, client > 0 ? tech_used / client : 0.0);
     terminal.stop();
+    // The same session once nothing changes on the client's screen.
+    std::this_thread::sleep_for(3s);
+    const double static0 = tech_cpu();
+    const auto static_start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(phase_seconds, 10.0)));
+    const double still = (tech_cpu() - static0) / seconds(Clock::now() - static_start);
+    fmt::print("  technician CPU with no client listed {:.2f} % of one core, in a static session {:.2f} %\n",
+               100 * idle, 100 * still);
     return 0;
 }
 
@@ -282,6 +316,7 @@ int main(int argc, char** argv) {
         auto start = Clock::now();
         auto counters = server->counters();
         double client_cpu = process_cpu_seconds(client.process.pid());
+        const std::uint64_t client_switches = process_context_switches(client.process.pid());
         double tech_cpu = own_cpu_seconds_except(bench_threads);
         bool white = false;
         while (Clock::now() - start < std::chrono::duration<double>(phase_seconds)) {
@@ -305,6 +340,7 @@ int main(int argc, char** argv) {
         f.frames = after.frames - counters.frames;
         f.bytes = after.bytes - counters.bytes;
         f.client_cpu = process_cpu_seconds(client.process.pid()) - client_cpu;
+        f.client_switches = process_context_switches(client.process.pid()) - client_switches;
         f.tech_cpu = own_cpu_seconds_except(bench_threads) - tech_cpu;
         return f;
     };
