@@ -120,35 +120,48 @@ public:
             return last_;
         }
         repeated_ = false;
-        // The screen outside the reported damage is as it was read last time, unless a left-out
-        // window is rebuilt (its parts come from elsewhere) or was rebuilt before.
-        std::optional<std::vector<DesktopRect>> changes;
+        // Outside the reported damage, the cursor and the parts rebuilt around the left-out window
+        // (last time and now), the screen is as it was read last time. Under a compositor the
+        // rebuild starts from the screen as a whole, so there everything counts as changed.
+        std::optional<ChangedArea> area;
         if (watch_) {
-            ChangedArea area = watch_->take_changes();
-            if (last_ && excluded == 0 && last_excluded_ == 0 && parts_.empty() && !rebuild_ &&
-                repair_parts(excluded).empty()) {
-                area.add(cursor_outline(last_cursor_.get()));
-                area.add(cursor_outline(cursor.get()));
-                changes = area.parts();
+            ChangedArea taken = watch_->take_changes();
+            if (last_ && excluded == last_excluded_ && !last_composited_) {
+                taken.add(cursor_outline(last_cursor_.get()));
+                taken.add(cursor_outline(cursor.get()));
+                for (const DesktopRect& part : covered_) taken.add(part);
+                area = std::move(taken);
             }
         }
         last_.reset();
         if (excluded != 0) prepare_rebuild();
         // Where little changed, only that is read again: the rest of the buffer still holds the
         // last grab, fourth bytes set. Otherwise one read of the whole rectangle is cheaper.
+        std::optional<std::vector<DesktopRect>> changes = area ? area->parts() : std::nullopt;
         const bool in_parts = changes && covers_little(*changes);
         std::uint8_t* pixels = in_parts ? read_parts(*changes)
                                         : read(display_.screen->root, static_cast<std::int16_t>(rect_.x),
                                                static_cast<std::int16_t>(rect_.y));
         // Taken after the screen was read: the overlay names what it covers before it shows it.
         set_parts(repair_parts(excluded));
-        if (pixels && !parts_.empty()) {
-            repair(excluded, pixels);
+        last_composited_ = false;
+        if (pixels && !parts_.empty()) repair(excluded, pixels);
+        if (area && !last_composited_) {
+            for (const DesktopRect& part : covered_) area->add(part);
+            changes = area->parts();
+        } else {
             changes.reset();
         }
         take_events(excluded);
         if (!pixels) return std::nullopt;
-        if (!in_parts || !parts_.empty()) set_fourth_bytes(pixels, std::size_t{rect_.width} * rect_.height);
+        if (!in_parts) {
+            set_fourth_bytes(pixels, std::size_t{rect_.width} * rect_.height);
+        } else {
+            for (const DesktopRect& part : parts_)  // what the rebuild copied in
+                for (std::uint32_t y = 0; y < part.height; ++y)
+                    set_fourth_bytes(pixels + ((part.y + y) * std::size_t{rect_.width} + part.x) * 4,
+                                     part.width);
+        }
         draw_cursor(cursor.get(), rect_, pixels);
         last_cursor_ = std::move(cursor);
         last_excluded_ = excluded;
@@ -205,6 +218,7 @@ private:
         // from the screen; there the window would copy the overlay, so the rebuild paints the root
         // as the compositor shows it instead.
         const bool composited = compositor_running();
+        last_composited_ = composited;
         if (background_) background_->show(composited ? std::span<const DesktopRect>() : parts_);
         const std::span<const std::uint8_t> screen(
             pixels, composited ? std::size_t{rect_.width} * rect_.height * 4 : 0);
@@ -341,6 +355,7 @@ private:
     // The last fresh grab, returned again while nothing it shows has changed.
     std::optional<std::span<const std::uint8_t>> last_;
     bool repeated_ = false;                            // the last grab handed back last_ unchanged
+    bool last_composited_ = false;                     // the last rebuild found a compositor
     std::optional<std::vector<DesktopRect>> changes_;  // where last_ may differ from the grab before
     CursorImage last_cursor_;
     xcb_window_t last_excluded_ = 0;

@@ -91,6 +91,9 @@ ChangeWatch::ChangeWatch(xcb_connection_t* connection, const xcb_screen_t* scree
       pending_(rect),
       carried_(rect) {
     pending_.add_anywhere();  // nothing read yet
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    own_id_base_ = setup->resource_id_base;
+    own_id_mask_ = setup->resource_id_mask;
     // Events first, then the children: a window made in between is met twice, never missed.
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
@@ -113,6 +116,10 @@ ChangeWatch::~ChangeWatch() {
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &none);
     xcb_xfixes_select_cursor_input(connection_, root_, 0);
     xcb_flush(connection_);
+}
+
+bool ChangeWatch::own(xcb_window_t window) const {
+    return window != 0 && (window & ~own_id_mask_) == own_id_base_;
 }
 
 void ChangeWatch::watch(xcb_window_t window) {
@@ -163,7 +170,7 @@ ChangeWatch::Change ChangeWatch::take_event(const xcb_generic_event_t& event, co
     if (type == XCB_CREATE_NOTIFY) {
         const auto& created = reinterpret_cast<const xcb_create_notify_event_t&>(event);
         if (created.parent == root_) watch(created.window);
-        return {.anywhere = true};
+        return {.anywhere = !own(created.window)};
     }
     if (type == XCB_REPARENT_NOTIFY) {
         const auto& reparented = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
@@ -177,12 +184,19 @@ ChangeWatch::Change ChangeWatch::take_event(const xcb_generic_event_t& event, co
         return {.anywhere = true};
     }
     if (type == XCB_DESTROY_NOTIFY) {
-        children_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
-        return {.anywhere = true};
+        const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+        children_.erase(window);
+        return {.anywhere = !own(window)};
     }
     if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY ||
-        type == XCB_GRAVITY_NOTIFY || type == XCB_CIRCULATE_NOTIFY)
+        type == XCB_GRAVITY_NOTIFY || type == XCB_CIRCULATE_NOTIFY) {
+        // These events all name the window after the event window, at the same place. The
+        // left-out windows and the capturer's own are not in the grab: what they cover is rebuilt
+        // and counted there, and what they show on the screen is reported as damage.
+        const xcb_window_t window = reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
+        if (window == left_out.overlay || window == left_out.background || own(window)) return {};
         return {.anywhere = true};
+    }
     return {};
 }
 

@@ -77,6 +77,7 @@ private:
     ChangeWatch(xcb_connection_t* connection, const xcb_screen_t* screen, const DesktopRect& rect,
                 std::uint8_t damage_event, std::uint8_t xfixes_event, xcb_atom_t wallpaper_atom);
     void watch(xcb_window_t window);
+    bool own(xcb_window_t window) const;  // made by this connection
     void watch_wallpaper();
     struct Change {
         bool anywhere = false;
@@ -97,6 +98,8 @@ private:
     ChangedArea pending_;                                             // taken since the last fresh read
     ChangedArea carried_;  // taken since the last rearm, of events at or after its first request
     std::uint16_t rearm_sequence_ = 0;
+    std::uint32_t own_id_base_ = 0;
+    std::uint32_t own_id_mask_ = 0;
 };
 
 }  // namespace tarvo::platform::x11
