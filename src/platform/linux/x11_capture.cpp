@@ -113,8 +113,9 @@ public:
         // Its reply follows every event of what happened before it, so the check below sees them.
         CursorImage cursor = read_cursor(connection_);
         take_events(excluded);
-        if (last_ && watch_ && !watch_->changed() && excluded == last_excluded_ &&
-            repair_parts(excluded) == parts_ && !cursor_differs(cursor.get(), last_cursor_.get(), rect_)) {
+        const std::vector<DesktopRect> expected_parts = repair_parts(excluded);
+        if (last_ && watch_ && !watch_->changed() && excluded == last_excluded_ && expected_parts == parts_ &&
+            !cursor_differs(cursor.get(), last_cursor_.get(), rect_)) {
             repeated_ = true;
             changes_ = std::vector<DesktopRect>();
             return last_;
@@ -129,26 +130,37 @@ public:
             if (last_ && excluded == last_excluded_ && !last_composited_) {
                 taken.add(cursor_outline(last_cursor_.get()));
                 taken.add(cursor_outline(cursor.get()));
-                for (const DesktopRect& part : covered_) taken.add(part);
+                // Where the rebuild no longer reaches, the screen is read again.
+                if (expected_parts != parts_)
+                    for (const DesktopRect& part : covered_) taken.add(part);
                 area = std::move(taken);
             }
         }
+        const std::vector<DesktopRect> previous_parts = parts_;
         last_.reset();
         if (excluded != 0) prepare_rebuild();
         // Where little changed, only that is read again: the rest of the buffer still holds the
         // last grab, fourth bytes set. Otherwise one read of the whole rectangle is cheaper.
         std::optional<std::vector<DesktopRect>> changes = area ? area->parts() : std::nullopt;
-        const bool in_parts = changes && covers_little(*changes);
-        std::uint8_t* pixels = in_parts ? read_parts(*changes)
-                                        : read(display_.screen->root, static_cast<std::int16_t>(rect_.x),
-                                               static_cast<std::int16_t>(rect_.y));
+        bool in_parts = changes && covers_little(*changes);
+        const auto read_whole = [&] {
+            return read(display_.screen->root, static_cast<std::int16_t>(rect_.x),
+                        static_cast<std::int16_t>(rect_.y));
+        };
+        std::uint8_t* pixels = in_parts ? read_parts(*changes) : read_whole();
         // Taken after the screen was read: the overlay names what it covers before it shows it.
         set_parts(repair_parts(excluded));
+        if (in_parts && parts_ != expected_parts) {
+            in_parts = false;  // the overlay changed meanwhile: what it left may not have been read
+            pixels = read_whole();
+        }
         last_composited_ = false;
         if (pixels && !parts_.empty()) repair(excluded, pixels);
-        if (area && !last_composited_) {
-            for (const DesktopRect& part : covered_) area->add(part);
-            changes = area->parts();
+        if (changes && !last_composited_) {
+            // The rebuilt parts apart from the bands: the frame along both edges would span them.
+            changes->insert(changes->end(), parts_.begin(), parts_.end());
+            if (previous_parts != parts_)
+                changes->insert(changes->end(), previous_parts.begin(), previous_parts.end());
         } else {
             changes.reset();
         }
