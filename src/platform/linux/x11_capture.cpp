@@ -231,7 +231,9 @@ private:
         // as the compositor shows it instead.
         const bool composited = compositor_running();
         last_composited_ = composited;
-        if (background_) background_->show(composited ? std::span<const DesktopRect>() : parts_);
+        if (background_)
+            background_->show(composited ? std::span<const DesktopRect>() : parts_,
+                              !watch_ || watch_->take_root_repaint());
         const std::span<const std::uint8_t> screen(
             pixels, composited ? std::size_t{rect_.width} * rect_.height * 4 : 0);
         const xcb_pixmap_t composed = rebuild_->compose(excluded, parts_, screen);

@@ -165,6 +165,7 @@ ChangeWatch::Change ChangeWatch::take_event(const xcb_generic_event_t& event, co
     if (type == XCB_PROPERTY_NOTIFY) {
         if (reinterpret_cast<const xcb_property_notify_event_t&>(event).atom != wallpaper_atom_) return {};
         watch_wallpaper();
+        root_repainted_ = true;
         return {.anywhere = true};
     }
     if (type == XCB_CREATE_NOTIFY) {
@@ -207,6 +208,11 @@ ChangeWatch::Change ChangeWatch::take_damage(const xcb_damage_notify_event_t& ev
     // A window's geometry here is its position on the screen, so its area lands in root coordinates.
     const std::int64_t x = std::int64_t{event.area.x} + event.geometry.x;
     const std::int64_t y = std::int64_t{event.area.y} + event.geometry.y;
+    if (wallpaper_damage_ != 0 && event.damage == wallpaper_damage_) root_repainted_ = true;
+    if (event.drawable == root_ && x <= rect_.x && y <= rect_.y &&
+        x + event.area.width >= std::int64_t{rect_.x} + rect_.width &&
+        y + event.area.height >= std::int64_t{rect_.y} + rect_.height)
+        root_repainted_ = true;
     if (!overlaps(x, y, event.area.width, event.area.height, rect_)) return {};
     // What the server paints from the left-out windows onto the screen; the rebuild does not read
     // the screen there, and the windows it reads report on their own.

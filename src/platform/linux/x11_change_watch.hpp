@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/capture.hpp"
@@ -73,6 +74,10 @@ public:
     // the last rearm may have been drawn again unreported since, so it is kept for the next read too.
     ChangedArea take_changes();
 
+    // Whether the root's background may have changed since the last call: the root repainted as a
+    // whole, or a new or redrawn wallpaper.
+    bool take_root_repaint() { return std::exchange(root_repainted_, false); }
+
 private:
     ChangeWatch(xcb_connection_t* connection, const xcb_screen_t* screen, const DesktopRect& rect,
                 std::uint8_t damage_event, std::uint8_t xfixes_event, xcb_atom_t wallpaper_atom);
@@ -98,6 +103,7 @@ private:
     ChangedArea pending_;                                             // taken since the last fresh read
     ChangedArea carried_;  // taken since the last rearm, of events at or after its first request
     std::uint16_t rearm_sequence_ = 0;
+    bool root_repainted_ = true;
     std::uint32_t own_id_base_ = 0;
     std::uint32_t own_id_mask_ = 0;
 };
