@@ -37,36 +37,46 @@ std::vector<TileRect> whole_frame_rects(std::uint32_t width, std::uint32_t heigh
 }
 
 // Marks the blocks of one band that differ in any row, among the candidates (every block without
-// them). Rows are walked top to bottom, so memory is read in order; a row that is equal across the
-// candidates' span clears every block at once, and a block is compared no further once it is known
-// to have changed.
+// them). Rows are walked top to bottom, so memory is read in order; within a row, each run of
+// candidates is compared at once, a run that is equal clears all its blocks, and a block is
+// compared no further once it is known to have changed.
 void mark_changed_blocks(const std::uint8_t* current, const std::uint8_t* previous, std::uint32_t width,
                          std::uint32_t band_height, const char* candidates, std::vector<char>& changed) {
     const std::size_t stride = std::size_t{width} * bytes_per_pixel;
     const std::size_t columns = changed.size();
     const std::size_t block_bytes = block_size * bytes_per_pixel;
-    std::size_t first = 0, last = columns;  // the candidates' span of columns
-    if (candidates) {
-        while (first < columns && !candidates[first]) ++first;
-        while (last > first && !candidates[last - 1]) --last;
+    struct Run {
+        std::size_t first, last;  // columns [first, last)
+    };
+    std::vector<Run> runs;
+    for (std::size_t u = 0; u < columns;) {
+        if (candidates && !candidates[u]) {
+            ++u;
+            continue;
+        }
+        const std::size_t first = u;
+        while (u < columns && (!candidates || candidates[u])) ++u;
+        runs.push_back({first, u});
     }
-    const std::size_t span_begin = first * block_bytes;
-    const std::size_t span_end = std::min(stride, last * block_bytes);
     std::size_t wanted = 0;
-    for (std::size_t u = first; u < last; ++u) wanted += !candidates || candidates[u];
+    for (const Run& run : runs) wanted += run.last - run.first;
     std::fill(changed.begin(), changed.end(), 0);
     std::size_t known = 0;
     for (std::uint32_t r = 0; r < band_height && known < wanted; ++r) {
         const std::uint8_t* cur = current + r * stride;
         const std::uint8_t* prev = previous + r * stride;
-        if (std::memcmp(cur + span_begin, prev + span_begin, span_end - span_begin) == 0) continue;
-        for (std::size_t u = first; u < last; ++u) {
-            if (changed[u] || (candidates && !candidates[u])) continue;
-            std::size_t offset = u * block_bytes;
-            std::size_t length = std::min(block_bytes, stride - offset);
-            if (std::memcmp(cur + offset, prev + offset, length) != 0) {
-                changed[u] = 1;
-                ++known;
+        for (const Run& run : runs) {
+            const std::size_t begin = run.first * block_bytes;
+            const std::size_t end = std::min(stride, run.last * block_bytes);
+            if (std::memcmp(cur + begin, prev + begin, end - begin) == 0) continue;
+            for (std::size_t u = run.first; u < run.last; ++u) {
+                if (changed[u]) continue;
+                std::size_t offset = u * block_bytes;
+                std::size_t length = std::min(block_bytes, stride - offset);
+                if (std::memcmp(cur + offset, prev + offset, length) != 0) {
+                    changed[u] = 1;
+                    ++known;
+                }
             }
         }
     }
