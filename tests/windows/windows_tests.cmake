@@ -194,6 +194,13 @@ tarvo_add_windows_gui_test(ClientWindowWin.LayoutAt96Dpi client_window_win_test
 tarvo_add_windows_gui_test(ClientWindowWin.LayoutAt144Dpi client_window_win_test
                            ClientWindowWinTest.LayoutAndTextsFollowTheSystemDpi --dpi 144)
 set_tests_properties(ClientWindowWin.LayoutAt144Dpi PROPERTIES RUN_SERIAL TRUE)
+# The technician's window at 144 and 192 DPI (at 96 it runs among tech_window_wine_test's own), on
+# a display its grown window fits on.
+foreach(dpi 144 192)
+    tarvo_add_windows_gui_test(TechWindowWine.DpiAt${dpi} tech_window_wine_test
+                               TechWindowWineDpi.TextAndLayoutFollowTheSystemDpi --dpi ${dpi} --screen 2560x1600)
+    set_tests_properties(TechWindowWine.DpiAt${dpi} PROPERTIES RUN_SERIAL TRUE)
+endforeach()
 tarvo_add_windows_gui_test(ClientWindowWin.ButtonsAndWake client_window_win_test
                            ClientWindowWinTest.ButtonsFollowTheSessionAndSendTheirCommands:ClientWindowHostWin.*)
 tarvo_add_windows_gui_test(ClientWindowWin.LongStatus client_window_win_test
