@@ -162,6 +162,13 @@ target_compile_options(tech_decode_measure PRIVATE ${TARVO_WARNINGS})
 target_include_directories(tech_decode_measure PRIVATE ${CMAKE_SOURCE_DIR}/bench)
 target_link_libraries(tech_decode_measure PRIVATE tarvo_tech)
 
+# Not a test either: the overlay's CPU for a large drawing with the real overlay window.
+#   wine build/windows/tests/overlay_measure.exe
+add_executable(overlay_measure ${CMAKE_SOURCE_DIR}/bench/windows/overlay_measure.cpp)
+target_compile_options(overlay_measure PRIVATE ${TARVO_WARNINGS})
+target_include_directories(overlay_measure PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(overlay_measure PRIVATE tarvo_client)
+
 # ---- The client's window and overlay on Win32 ----
 # Each GUI program runs under run_gui_test.sh on an X display of its own (the overlay with a
 # compositor, for blending), which also keeps the screenshots the tests ask for in
