@@ -37,8 +37,9 @@ void place_overlay_on_selected_monitor(const ClientSharedPtr& shared,
 void session_ended_thread(ClientSharedPtr shared);
 
 // How long the technician is offered SessionEnded when the window closes during a session: a
-// technician that does not read must not keep the process alive.
-inline constexpr std::chrono::milliseconds kSessionEndedOffer{1000};
+// technician that does not read must not keep the process alive, and the process ends within
+// half a second of its window closing.
+inline constexpr std::chrono::milliseconds kSessionEndedOffer{250};
 // Then the writer's time to put it on the wire.
 inline constexpr std::chrono::milliseconds kSessionEndedFlush{200};
 

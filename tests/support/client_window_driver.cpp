@@ -90,14 +90,21 @@ bool choose_file_in_dialog(const std::string& display, const std::string& title,
         act_and_see(display, *dialog, [&] { return press_keys(display, keys); });
     };
     // Ctrl+L opens the chooser's location field; the full path then names the file. A chooser
-    // still filling itself may drop the keys: try again while it stays open.
+    // still filling itself may drop the keys: try again while it stays open. Return is not taken
+    // while the chooser still looks the typed folder up: press it again while the dialog is open.
     bool chosen = false;
     for (int attempt = 0; served && !chosen && attempt < 3; ++attempt) {
         focus_dialog(display, *dialog);
         press_and_see({"ctrl+l"});
         press_and_see({"ctrl+a", "ctrl+v"});
-        press_keys(display, {"Return"});
-        chosen = closed(display, *dialog, std::chrono::seconds(8));
+        for (int enter = 0; !chosen && enter < 4; ++enter) {
+            if (enter > 0 && (closed(display, *dialog, std::chrono::milliseconds(0)) ||
+                              !focus_window(display, dialog->id)))
+                break;
+            press_keys(display, {"Return"});
+            chosen = closed(display, *dialog, std::chrono::seconds(3));
+        }
+        chosen = chosen || closed(display, *dialog, std::chrono::seconds(2));
     }
     std::error_code ignored;
     std::filesystem::remove(text, ignored);
