@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/file_move.hpp"
-#include "random.hpp"
+#include "platform/random.hpp"
 
 namespace tarvo {
 namespace {

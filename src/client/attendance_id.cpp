@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "random.hpp"
+#include "platform/random.hpp"
 
 namespace tarvo::client {
 

@@ -4,8 +4,9 @@
 
 #include <vector>
 
-#include "input_file.hpp"
-#include "random.hpp"
+#include "platform/input_file.hpp"
+#include "platform/random.hpp"
+#include "sent_file_name.hpp"
 
 namespace tarvo::client {
 

@@ -1,7 +1,4 @@
-#include "output_file.hpp"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/output_file.hpp"
 
 #include <cerrno>
 #include <utility>
@@ -9,16 +6,15 @@
 namespace tarvo {
 
 std::optional<OutputFile> OutputFile::create_new(const std::filesystem::path& path) {
-    // O_EXCL also refuses a symbolic link at the path, dangling or not.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return std::nullopt;
-    return OutputFile(FileDescriptor(fd));
+    FileDescriptor fd = platform::create_exclusive(path);
+    if (!fd.is_open()) return std::nullopt;
+    return OutputFile(std::move(fd));
 }
 
 bool OutputFile::write_all(std::span<const std::uint8_t> bytes) {
     if (!fd_.is_open()) return false;
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
+        const std::ptrdiff_t written = platform::write_some(fd_, bytes);
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;

@@ -8,7 +8,7 @@
 #include <span>
 #include <utility>
 
-#include "file_descriptor.hpp"
+#include "platform/file_descriptor.hpp"
 
 namespace tarvo {
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace tarvo {
 
@@ -9,4 +11,10 @@ namespace tarvo {
 std::uint64_t random_u64();
 std::uint32_t random_u32();
 
+namespace platform {
+
+// Fills `bytes` from the operating system's entropy source: false when it cannot.
+bool fill_entropy(std::span<std::byte> bytes);
+
+}  // namespace platform
 }  // namespace tarvo

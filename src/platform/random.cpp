@@ -1,9 +1,6 @@
-#include "random.hpp"
-
-#include <sys/random.h>
+#include "platform/random.hpp"
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -13,22 +10,16 @@ namespace {
 
 std::mt19937_64 make_seeded_generator() {
     std::array<std::uint32_t, 8> seed{};
-    auto* out = reinterpret_cast<unsigned char*>(seed.data());
-    std::size_t filled = 0;
-    while (filled < sizeof(seed)) {
-        const ssize_t got = getrandom(out + filled, sizeof(seed) - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            // Without entropy every id would repeat across runs; nothing sensible can go on.
-            std::fputs("failed to seed the random number generator\n", stderr);
-            std::abort();
-        }
-        filled += static_cast<std::size_t>(got);
+    if (!platform::fill_entropy(std::as_writable_bytes(std::span(seed)))) {
+        // Without entropy every id would repeat across runs; nothing sensible can go on.
+        std::fputs("failed to seed the random number generator\n", stderr);
+        std::abort();
     }
     std::seed_seq sequence(seed.begin(), seed.end());
     return std::mt19937_64(sequence);
 }
 
+// The engine is plain integers: trivially destructible, as mingw-w64's thread_local storage needs.
 std::mt19937_64& thread_generator() {
     thread_local std::mt19937_64 generator = make_seeded_generator();
     return generator;

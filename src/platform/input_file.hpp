@@ -6,10 +6,9 @@
 #include <filesystem>
 #include <optional>
 #include <span>
-#include <string>
 #include <utility>
 
-#include "file_descriptor.hpp"
+#include "platform/file_descriptor.hpp"
 #include "result.hpp"
 
 namespace tarvo {
@@ -34,9 +33,5 @@ private:
     FileDescriptor fd_;
     std::optional<std::uint64_t> size_;
 };
-
-// The name a file is sent under: its last path component as text, malformed parts replaced by
-// U+FFFD; "arquivo" when the path ends without a file name.
-std::string sent_file_name(const std::filesystem::path& path);
 
 }  // namespace tarvo
