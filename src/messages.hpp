@@ -4,6 +4,7 @@
 // The order of the variants and of the fields is the order on the wire.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -12,6 +13,9 @@
 namespace tarvo {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Either side offers a clipboard text of 1 to this many bytes, and takes no longer one.
+inline constexpr std::size_t kMaxClipboardBytes = 1'000'000;
 
 struct Tile {
     std::uint32_t x = 0;

@@ -41,8 +41,7 @@ bool send_client_msg(ClientShared& shared, const ClientMsg& msg) {
         queue = shared.outgoing_tx;
     }
     if (!queue) return false;
-    auto encoded = encode_client_msg(msg);
-    return queue->send_wait(encoded ? std::move(encoded).value() : Bytes{});
+    return queue->send_wait(encode_client_msg_or_empty(msg));
 }
 
 void send_overlay_cmd(ClientShared& shared, OverlayCmd cmd) {

@@ -22,8 +22,6 @@ struct ClipboardAccess {
 
 class ClipboardWatch {
 public:
-    static constexpr std::size_t max_text_bytes = 1'000'000;
-
     // The session flag and the last clipboard text are the client's shared ones (`ClientShared`).
     ClipboardWatch(const std::atomic<bool>& session_active, std::mutex& last_clipboard_mutex,
                    std::string& last_clipboard, ClipboardAccess clipboard, ClientMsgSender send)

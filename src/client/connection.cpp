@@ -54,11 +54,6 @@ constexpr std::string_view kOfflineText = "Técnico offline. Tentando novamente.
 using PlainWs = websocket::stream<FrameLimitedStream<tcp::socket>>;
 using TlsWs = websocket::stream<FrameLimitedStream<ssl::stream<tcp::socket>>>;
 
-Bytes encoded_or_empty(const ClientMsg& msg) {
-    auto encoded = encode_client_msg(msg);
-    return encoded ? std::move(encoded).value() : Bytes{};
-}
-
 template <class Ws>
 void configure(Ws& ws) {
     ws.read_message_max(kMaxMessageBytes);
@@ -161,7 +156,7 @@ asio::awaitable<void> run_connection(Ws& ws, const ClientSharedPtr& shared, cons
                                      const ConnectionTimings& timings) {
     set_status(*shared, waiting_status_text(shared->server_url));
     auto queue = std::make_shared<OutgoingQueue>(co_await asio::this_coro::executor);
-    Bytes hello = encoded_or_empty(make_hello(shared->attendance_id, services->list_monitors()));
+    Bytes hello = encode_client_msg_or_empty(make_hello(shared->attendance_id, services->list_monitors()));
     // Hello is on the queue before any other thread can reach it.
     if (co_await queue->async_send(std::move(hello))) {
         {

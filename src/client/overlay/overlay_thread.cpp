@@ -1,12 +1,9 @@
 #include "client/overlay/overlay_thread.hpp"
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <system_error>
-#include <thread>
 
 #include "client/overlay/overlay_state.hpp"
+#include "detached_thread.hpp"
 #include "platform/overlay_footprint.hpp"
 #include "platform/overlay_surface.hpp"
 
@@ -16,12 +13,7 @@ using namespace std::chrono_literals;
 
 std::shared_ptr<OverlaySender> spawn_overlay() {
     OverlayQueue queue = make_overlay_queue();
-    try {
-        std::thread(overlay_thread, std::move(queue.receiver)).detach();
-    } catch (const std::system_error&) {
-        std::fputs("failed to spawn thread\n", stderr);
-        std::abort();
-    }
+    spawn_detached([receiver = std::move(queue.receiver)]() mutable { overlay_thread(std::move(receiver)); });
     return std::move(queue.sender);
 }
 
