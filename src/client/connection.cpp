@@ -13,7 +13,6 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <cstdio>
@@ -30,6 +29,8 @@
 #include "client/tech_messages.hpp"
 #include "codec.hpp"
 #include "platform/system_trust.hpp"
+#include "ws_read_loop.hpp"
+#include "ws_teardown_limit.hpp"
 
 namespace tarvo::client {
 namespace {
@@ -44,15 +45,13 @@ using namespace asio::experimental::awaitable_operators;
 constexpr std::uint64_t kMaxMessageBytes = 64 * 1024 * 1024;
 constexpr std::uint64_t kMaxFrameBytes = 16 * 1024 * 1024;
 constexpr std::size_t kWriteBufferBytes = 64 * 1024;
-// A read buffer that once held a huge message is given back rather than kept for the connection's life.
-constexpr std::size_t kKeptReadBuffer = 1 << 20;
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
 constexpr std::string_view kConnectingText = "Conectando ao técnico...";
 constexpr std::string_view kOfflineText = "Técnico offline. Tentando novamente...";
 
-using PlainWs = websocket::stream<FrameLimitedStream<tcp::socket>>;
-using TlsWs = websocket::stream<FrameLimitedStream<ssl::stream<tcp::socket>>>;
+using PlainWs = websocket::stream<TeardownLimitedStream<FrameLimitedStream<tcp::socket>>>;
+using TlsWs = websocket::stream<TeardownLimitedStream<FrameLimitedStream<ssl::stream<tcp::socket>>>>;
 
 template <class Ws>
 void configure(Ws& ws) {
@@ -92,7 +91,7 @@ asio::awaitable<std::unique_ptr<TlsWs>> dial_tls(const DialTarget& target, ssl::
     auto socket = co_await open_tcp(target);
     if (!socket) co_return nullptr;
     auto ws = std::make_unique<TlsWs>(kMaxFrameBytes, std::move(*socket), tls_context);
-    auto& tls = ws->next_layer().next_layer();
+    auto& tls = ws->next_layer().next_layer().next_layer();
     if (target.host_is_name && !SSL_set_tlsext_host_name(tls.native_handle(), target.host.c_str()))
         co_return nullptr;
     tls.set_verify_mode(ssl::verify_peer);
@@ -108,18 +107,11 @@ asio::awaitable<std::unique_ptr<TlsWs>> dial_tls(const DialTarget& target, ssl::
 template <class Ws>
 asio::awaitable<void> read_messages(Ws& ws, const ClientSharedPtr& shared,
                                     const ClientServicesPtr& services) {
-    beast::flat_buffer buffer;
-    for (;;) {
-        auto [error, size] = co_await ws.async_read(buffer, kNoThrow);
-        if (error) co_return;  // a close, a broken link or a limit
-        if (ws.got_binary()) {
-            auto data = buffer.cdata();
-            auto msg = decode_tech_msg({static_cast<const std::uint8_t*>(data.data()), data.size()});
-            if (msg) handle_tech_msg(shared, std::move(msg).value(), services);
-        }
-        buffer.consume(buffer.size());
-        if (buffer.capacity() > kKeptReadBuffer) buffer.shrink_to_fit();
-    }
+    co_await read_binary_messages(ws, [&](std::span<const std::uint8_t> bytes) -> asio::awaitable<bool> {
+        auto msg = decode_tech_msg(bytes);
+        if (msg) handle_tech_msg(shared, std::move(msg).value(), services);
+        co_return true;
+    });
 }
 
 template <class Ws>

@@ -6,7 +6,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 #include "codec.hpp"
 #include "tech/client_queue.hpp"
 #include "tech/server/client_message_handler.hpp"
+#include "ws_read_loop.hpp"
 #include "ws_teardown_limit.hpp"
 
 namespace tarvo::tech {
@@ -28,8 +28,6 @@ using namespace asio::experimental::awaitable_operators;
 using WsStream = websocket::stream<TeardownLimitedStream<tcp::socket>>;
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 constexpr auto kPingInterval = std::chrono::seconds(20);
-// A buffer that once held a huge message is given back rather than kept for the connection's life.
-constexpr std::size_t kKeptReadBuffer = 1 << 20;
 
 // Whichever activity ends first cancels the socket, so the others wake up and end too.
 void cancel_socket(WsStream& ws) {
@@ -39,26 +37,17 @@ void cancel_socket(WsStream& ws) {
 
 asio::awaitable<void> read_messages(WsStream& ws, ClientMessageHandler& handler, ClientQueueSender& own_queue,
                                     TechState& state, PendingSlot& pending) {
-    beast::flat_buffer buffer;
-    for (;;) {
-        auto [ec, size] = co_await ws.async_read(buffer, use_tuple);
-        if (ec) break;
-        if (ws.got_binary()) {
-            auto data = buffer.cdata();
-            auto outcome = handler.on_binary_message(
-                std::span(static_cast<const std::uint8_t*>(data.data()), data.size()));
-            if (outcome.close) break;
-            if (handler.hello_seen()) pending.release();
-            if (outcome.frame_ack) {
-                // Waiting for room paces the client to our decoding; nothing else is read meanwhile.
-                co_await own_queue.send(
-                    encode_tech_msg_or_empty(TechMsg{TechMsg::FrameAck{*outcome.frame_ack}}));
-                wake_ui(state);
-            }
+    co_await read_binary_messages(ws, [&](std::span<const std::uint8_t> bytes) -> asio::awaitable<bool> {
+        auto outcome = handler.on_binary_message(bytes);
+        if (outcome.close) co_return false;
+        if (handler.hello_seen()) pending.release();
+        if (outcome.frame_ack) {
+            // Waiting for room paces the client to our decoding; nothing else is read meanwhile.
+            co_await own_queue.send(encode_tech_msg_or_empty(TechMsg{TechMsg::FrameAck{*outcome.frame_ack}}));
+            wake_ui(state);
         }
-        buffer.consume(buffer.size());
-        if (buffer.capacity() > kKeptReadBuffer) buffer.shrink_to_fit();
-    }
+        co_return true;
+    });
     cancel_socket(ws);
 }
 
