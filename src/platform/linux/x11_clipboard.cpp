@@ -254,10 +254,11 @@ std::string latin1_to_utf8(std::string_view latin1) {
 std::string utf8_to_latin1(std::string_view utf8) {
     std::string latin1;
     latin1.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const Utf8Step step = decode_utf8_at(utf8, i);
-        latin1.push_back(step.valid && step.code_point <= 0xFF ? static_cast<char>(step.code_point) : '?');
-        i += step.length;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const auto [code_point, length, valid] = decode_utf8_at(utf8, at);
+        latin1.push_back(valid && code_point <= 0xFF ? static_cast<char>(code_point) : '?');
+        at += length;
     }
     return latin1;
 }
