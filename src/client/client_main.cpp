@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <thread>
 
-#include "client/attendance_id.hpp"
 #include "client/client_shared.hpp"
-#include "client/clipboard_sync.hpp"
-#include "client/connection.hpp"
+#include "client/clipboard/clipboard_sync.hpp"
+#include "client/network/connection.hpp"
 #include "client/overlay/overlay_thread.hpp"
+#include "client/session/attendance_id.hpp"
 #include "client/window/client_window.hpp"
 #include "detached_thread.hpp"
 

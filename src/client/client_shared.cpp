@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "client/input/input_queue.hpp"
-#include "client/outgoing_queue.hpp"
+#include "client/network/outgoing_queue.hpp"
 #include "client/overlay/overlay_queue.hpp"
+#include "client/window/client_window_wake.hpp"
 #include "codec.hpp"
-#include "platform/client_window_wake.hpp"
 
 namespace tarvo::client {
 
@@ -31,7 +31,7 @@ std::string status_text(ClientShared& shared) {
 }
 
 void wake_window() {
-    platform::wake_client_window();
+    wake_client_window();
 }
 
 bool send_client_msg(ClientShared& shared, const ClientMsg& msg) {

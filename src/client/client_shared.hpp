@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/overlay_cmd.hpp"
+#include "client/overlay/overlay_cmd.hpp"
 #include "file_naming.hpp"
 #include "messages.hpp"
 #include "received_file.hpp"

@@ -1,11 +1,11 @@
-#include "client/session.hpp"
+#include "client/session/session.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "client/consent.hpp"
-#include "client/incoming_file.hpp"
+#include "client/files/incoming_file.hpp"
+#include "client/session/consent.hpp"
 #include "support/client_fixture.hpp"
 
 namespace tarvo::client {

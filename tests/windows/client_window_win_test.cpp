@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "client/window/client_window.hpp"
+#include "client/window/client_window_wake.hpp"
 #include "platform/client_window_host.hpp"
-#include "platform/client_window_wake.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "win32_gui_probe.hpp"
 
@@ -113,7 +113,7 @@ protected:
             shared_->status = status;
         }
         shared_->session_active = active;
-        platform::wake_client_window();
+        wake_client_window();
     }
 
     static RECT on_screen(HWND window, RECT client_rect) {
@@ -247,7 +247,7 @@ TEST_F(ClientWindowWinTest, ButtonsFollowTheSessionAndSendTheirCommands) {
             << shown().first;
     });
     // Gone with the window: a wake-up does nothing.
-    platform::wake_client_window();
+    wake_client_window();
 }
 
 TEST(ClientWindowHostWin, WakerOutlivesTheWindow) {

@@ -1,4 +1,4 @@
-#include "client/clipboard_watch.hpp"
+#include "client/clipboard/clipboard_watch.hpp"
 
 #include <mutex>
 

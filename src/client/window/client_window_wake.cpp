@@ -1,9 +1,9 @@
-#include "platform/client_window_wake.hpp"
+#include "client/window/client_window_wake.hpp"
 
 #include <mutex>
 #include <utility>
 
-namespace tarvo::platform {
+namespace tarvo::client {
 namespace {
 
 struct WakerSlot {
@@ -32,4 +32,4 @@ void wake_client_window() {
     if (waker) waker();
 }
 
-}  // namespace tarvo::platform
+}  // namespace tarvo::client

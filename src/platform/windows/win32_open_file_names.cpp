@@ -1,4 +1,4 @@
-#include "platform/windows/open_file_names.hpp"
+#include "platform/windows/win32_open_file_names.hpp"
 
 namespace tarvo::platform::windows {
 

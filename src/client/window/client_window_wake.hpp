@@ -5,11 +5,11 @@
 
 #include <functional>
 
-namespace tarvo::platform {
+namespace tarvo::client {
 
 // Called by the window when it is up (with a thread-safe waker) and when it goes (with nothing).
 void register_client_window_waker(std::function<void()> waker);
 
 void wake_client_window();
 
-}  // namespace tarvo::platform
+}  // namespace tarvo::client

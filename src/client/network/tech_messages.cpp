@@ -1,15 +1,15 @@
-#include "client/tech_messages.hpp"
+#include "client/network/tech_messages.hpp"
 
 #include <algorithm>
 #include <functional>
 #include <type_traits>
 #include <utility>
 
-#include "client/consent.hpp"
-#include "client/incoming_file.hpp"
+#include "client/files/incoming_file.hpp"
 #include "client/input/input_queue.hpp"
 #include "client/overlay/overlay_state.hpp"
-#include "client/session.hpp"
+#include "client/session/consent.hpp"
+#include "client/session/session.hpp"
 #include "detached_thread.hpp"
 #include "utf8.hpp"
 

@@ -1,4 +1,4 @@
-#include "client/incoming_file.hpp"
+#include "client/files/incoming_file.hpp"
 
 #include <fmt/format.h>
 

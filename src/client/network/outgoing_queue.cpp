@@ -1,4 +1,4 @@
-#include "client/outgoing_queue.hpp"
+#include "client/network/outgoing_queue.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>

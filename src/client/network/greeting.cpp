@@ -1,4 +1,4 @@
-#include "client/greeting.hpp"
+#include "client/network/greeting.hpp"
 
 #include <string_view>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/windows/clipboard_window.hpp"
+#include "platform/windows/win32_clipboard_window.hpp"
 
 #include <future>
 #include <thread>

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "client/client_shared.hpp"
-#include "client/file_send_ports.hpp"
+#include "client/files/file_send_ports.hpp"
 #include "result.hpp"
 
 namespace tarvo::client {

@@ -1,4 +1,4 @@
-#include "client/consent_file.hpp"
+#include "client/session/consent_file.hpp"
 
 #include <fmt/format.h>
 

@@ -1,8 +1,8 @@
-#include "client/consent.hpp"
+#include "client/session/consent.hpp"
 
 #include <fmt/format.h>
 
-#include "client/session.hpp"
+#include "client/session/session.hpp"
 #include "utf8.hpp"
 
 namespace tarvo::client {

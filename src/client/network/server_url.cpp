@@ -1,4 +1,4 @@
-#include "client/server_url.hpp"
+#include "client/network/server_url.hpp"
 
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>

@@ -14,7 +14,7 @@
 #include <span>
 #include <utility>
 
-#include "client/ws_frame_guard.hpp"
+#include "client/network/ws_frame_guard.hpp"
 #include "ws_teardown_limit.hpp"
 
 namespace tarvo::client {

@@ -1,9 +1,9 @@
-#include "client/clipboard_sync.hpp"
+#include "client/clipboard/clipboard_sync.hpp"
 
 #include <chrono>
 #include <thread>
 
-#include "client/clipboard_watch.hpp"
+#include "client/clipboard/clipboard_watch.hpp"
 #include "platform/clipboard.hpp"
 
 namespace tarvo::client {

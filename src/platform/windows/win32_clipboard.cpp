@@ -12,8 +12,8 @@
 #include <thread>
 #include <utility>
 
-#include "platform/windows/clipboard_window.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "platform/windows/win32_clipboard_window.hpp"
 
 namespace tarvo::platform {
 namespace {

@@ -12,8 +12,8 @@
 
 #include <thread>
 
-#include "platform/windows/open_file_names.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "platform/windows/win32_open_file_names.hpp"
 
 namespace tarvo::platform {
 namespace {

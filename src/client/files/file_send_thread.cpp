@@ -1,4 +1,4 @@
-#include "client/file_send_thread.hpp"
+#include "client/files/file_send_thread.hpp"
 
 #include "detached_thread.hpp"
 

@@ -1,4 +1,4 @@
-#include "client/connection.hpp"
+#include "client/network/connection.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -20,13 +20,13 @@
 #include <thread>
 #include <vector>
 
-#include "client/consent.hpp"
-#include "client/frame_limited_stream.hpp"
-#include "client/greeting.hpp"
-#include "client/outgoing_queue.hpp"
-#include "client/server_url.hpp"
-#include "client/session.hpp"
-#include "client/tech_messages.hpp"
+#include "client/network/frame_limited_stream.hpp"
+#include "client/network/greeting.hpp"
+#include "client/network/outgoing_queue.hpp"
+#include "client/network/server_url.hpp"
+#include "client/network/tech_messages.hpp"
+#include "client/session/consent.hpp"
+#include "client/session/session.hpp"
 #include "codec.hpp"
 #include "platform/system_trust.hpp"
 #include "ws_read_loop.hpp"

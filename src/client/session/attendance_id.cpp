@@ -1,4 +1,4 @@
-#include "client/attendance_id.hpp"
+#include "client/session/attendance_id.hpp"
 
 #include <fmt/format.h>
 

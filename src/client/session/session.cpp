@@ -1,8 +1,8 @@
-#include "client/session.hpp"
+#include "client/session/session.hpp"
 
-#include "client/consent_file.hpp"
-#include "client/incoming_file.hpp"
+#include "client/files/incoming_file.hpp"
 #include "client/input/input_queue.hpp"
+#include "client/session/consent_file.hpp"
 #include "detached_thread.hpp"
 
 namespace tarvo::client {

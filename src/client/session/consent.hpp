@@ -10,7 +10,7 @@
 
 #include "client/client_services.hpp"
 #include "client/client_shared.hpp"
-#include "client/consent_file.hpp"
+#include "client/session/consent_file.hpp"
 
 namespace tarvo::client {
 
