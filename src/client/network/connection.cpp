@@ -50,8 +50,8 @@ constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 constexpr std::string_view kConnectingText = "Conectando ao técnico...";
 constexpr std::string_view kOfflineText = "Técnico offline. Tentando novamente...";
 
-using PlainWs = websocket::stream<TeardownLimitedStream<FrameLimitedStream<tcp::socket>>>;
-using TlsWs = websocket::stream<TeardownLimitedStream<FrameLimitedStream<ssl::stream<tcp::socket>>>>;
+using PlainWs = websocket::stream<FrameLimitedStream<TeardownLimitedStream<tcp::socket>>>;
+using TlsWs = websocket::stream<FrameLimitedStream<TeardownLimitedStream<ssl::stream<tcp::socket>>>>;
 
 template <class Ws>
 void configure(Ws& ws) {

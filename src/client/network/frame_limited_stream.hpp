@@ -2,7 +2,8 @@
 
 // A stream layer under the client's WebSocket stream that passes every read through a
 // WsFrameGuard: a read that brings the header of a frame over the limit fails, which ends the
-// connection like any other read error. Writes and the teardown pass to the layer below.
+// connection like any other read error. Writes and the teardown pass to the layer below (the
+// client stacks it on a TeardownLimitedStream).
 
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
