@@ -27,7 +27,8 @@ void BM_ForwardInput(benchmark::State& state) {
         std::set<MouseButton> held;
         std::optional<RemotePixel> last;
         SentModifiers sent;
-        auto messages = forward_input(input, image, frame, {held, last, sent});
+        HeldKeys held_keys;
+        auto messages = forward_input(input, image, frame, {held, last, sent, held_keys});
         benchmark::DoNotOptimize(messages);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(input.events.size()));

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "shown_text.hpp"
 #include "utf8.hpp"
 
 namespace tarvo {
@@ -122,18 +123,16 @@ std::string fit_file_name_length(std::string_view name) {
 std::string replace_forbidden_chars(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        // U+0080..U+009F are the two-byte sequences C2 80..C2 9F.
-        if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
-            static_cast<unsigned char>(text[i + 1]) >= 0x80) {
-            out.push_back('_');
-            ++i;
-        } else if (byte < 0x20 || byte == 0x7F || kForbiddenAscii.find(text[i]) != std::string_view::npos) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8Step step = decode_utf8_at(text, pos);
+        // An invisible or reordering character could make the name read as another one.
+        if ((step.valid && is_hidden_control(step.code_point)) ||
+            (step.length == 1 && kForbiddenAscii.find(text[pos]) != std::string_view::npos)) {
             out.push_back('_');
         } else {
-            out.push_back(text[i]);
+            out.append(text.substr(pos, step.length));
         }
+        pos += step.length;
     }
     return out;
 }
@@ -167,7 +166,11 @@ std::string sanitize_file_name(std::string_view received) {
     const std::string valid = to_utf8_lossy(received);
     const std::string replaced = replace_forbidden_chars(last_file_name(valid));
     std::string_view name = trim_white_space(replaced);
-    while (!name.empty() && name.back() == '.') name.remove_suffix(1);
+    // Dots and white space go from the end together: "a.txt. . " ends as "a.txt".
+    while (!name.empty() && name.back() == '.') {
+        name.remove_suffix(1);
+        name = trim_white_space(name);
+    }
     if (name.empty()) return std::string(kFallbackName);
     if (is_reserved_device_name(name)) return "_" + std::string(name);
     return std::string(name);

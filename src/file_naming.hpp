@@ -12,7 +12,8 @@
 
 namespace tarvo {
 
-// Replaces by "_" the characters that Windows forbids in file names and every control character.
+// Replaces by "_" the characters that Windows forbids in file names and every hidden control
+// (control, bidirectional and invisible characters, see is_hidden_control).
 std::string replace_forbidden_chars(std::string_view text);
 
 // The last component of `received` (read as a Windows path), made safe and never empty: "arquivo" when

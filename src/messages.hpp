@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -14,8 +15,11 @@ namespace tarvo {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Either side offers a clipboard text of 1 to this many bytes, and takes no longer one.
+// The texts that travel between the clipboards, in either direction: 1 to this many bytes.
 inline constexpr std::size_t kMaxClipboardBytes = 1'000'000;
+inline bool clipboard_text_travels(std::string_view text) {
+    return !text.empty() && text.size() <= kMaxClipboardBytes;
+}
 
 struct Tile {
     std::uint32_t x = 0;

@@ -8,12 +8,21 @@
 
 #include "platform/file_move.hpp"
 #include "platform/random.hpp"
+#include "platform/unheld_file.hpp"
 
 namespace tarvo {
 namespace {
 
 // A few tries: only another writer that drew the same 64 random bits takes a temporary name first.
 constexpr int kTemporaryNameAttempts = 8;
+constexpr std::string_view kTemporaryPrefix = ".tarvo-recebendo-";
+constexpr std::size_t kTemporaryDigits = 16;
+
+bool is_temporary_name(std::string_view name) {
+    if (name.size() != kTemporaryPrefix.size() + kTemporaryDigits || !name.starts_with(kTemporaryPrefix))
+        return false;
+    return name.find_first_not_of("0123456789abcdef", kTemporaryPrefix.size()) == std::string_view::npos;
+}
 
 std::string_view reason_text(ReceiveFailure why) {
     switch (why) {
@@ -25,6 +34,8 @@ std::string_view reason_text(ReceiveFailure why) {
             return "nenhum nome livre na pasta";
         case ReceiveFailure::Interrupted:
             return "transferência interrompida";
+        case ReceiveFailure::TooMany:
+            return "transferências simultâneas demais";
     }
     return "erro ao gravar";
 }
@@ -33,6 +44,15 @@ std::string_view reason_text(ReceiveFailure why) {
 
 std::string not_received_text(std::string_view name, ReceiveFailure why) {
     return fmt::format("Arquivo não recebido: {} ({})", name, reason_text(why));
+}
+
+void remove_stale_temporary_files(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::filesystem::path& path = entries->path();
+        if (is_temporary_name(path.filename().string())) platform::remove_unheld_file(path);
+    }
 }
 
 ReceiveDisk real_receive_disk() {
@@ -62,7 +82,7 @@ std::optional<ReceivedFile> ReceivedFile::begin(const std::filesystem::path& fol
     std::string name = fit_file_name_length(sanitize_file_name(received_name));
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         // Hidden, and never a name that the numbering rule hands out for a received file.
-        auto temp = folder / fmt::format(".tarvo-recebendo-{:016x}", random_u64());
+        auto temp = folder / fmt::format("{}{:0{}x}", kTemporaryPrefix, random_u64(), kTemporaryDigits);
         if (auto file = OutputFile::create_new(temp))
             return ReceivedFile(folder, std::move(name), std::move(temp), std::move(*file), std::move(disk));
         if (errno != EEXIST) return std::nullopt;

@@ -25,6 +25,7 @@ enum class ReceiveFailure {
     WriteError,   // a write or the closing of the file failed
     NoFreeName,   // the name and all its numbered names are taken, or the folder refused the name
     Interrupted,  // the transfer ended without its FileEnd
+    TooMany,      // refused at its start: as many transfers as allowed are open already
 };
 
 // "Arquivo não recebido: {name} ({reason})", the same text on both roles.
@@ -41,6 +42,11 @@ struct ReceiveDisk {
 
 // std::filesystem::space and a move that never replaces a file.
 ReceiveDisk real_receive_disk();
+
+// The hidden temporary files that a role killed mid-transfer left in `folder` (this program's own
+// names only) are removed, except those that a running role is still writing. Each role calls it
+// on its received-files folder when it starts.
+void remove_stale_temporary_files(const std::filesystem::path& folder);
 
 class ReceivedFile {
 public:

@@ -1,17 +1,18 @@
 #include "client/client_main.hpp"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "client/client_shared.hpp"
 #include "client/clipboard/clipboard_sync.hpp"
+#include "client/files/incoming_file.hpp"
 #include "client/network/connection.hpp"
 #include "client/overlay/overlay_thread.hpp"
 #include "client/session/attendance_id.hpp"
+#include "client/session/session.hpp"
 #include "client/window/client_window.hpp"
 #include "detached_thread.hpp"
+#include "received_file.hpp"
 
 namespace tarvo::client {
 
@@ -21,16 +22,14 @@ void client_main(std::string server_url) {
     shared->overlay_tx = std::move(overlay);
     shared->attendance_id = draw_attendance_id();
     shared->server_url = server_url;
+    remove_stale_temporary_files(received_files_folder());
 
     spawn_detached([url = std::move(server_url), shared] { network_thread(url, shared); });
     spawn_detached([shared] { clipboard_thread(shared); });
 
     run_client_window(shared);
 
-    if (shared->session_active.load()) {
-        send_client_msg(*shared, ClientMsg{ClientMsg::SessionEnded{}});
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    end_session_on_window_close(shared);
     std::fflush(nullptr);
     // The other threads are still running: leave without running static destructors under them.
     std::_Exit(0);

@@ -31,8 +31,9 @@ public:
         return platform::read_clipboard_text().value_or(std::string());
     }
     void set_clipboard_text(std::string_view text) override { client::set_clipboard_text(text); }
-    bool ask_yes_no(const std::string& caption, const std::string& text) override {
-        return platform::ask_yes_no(caption, text);
+    bool ask_yes_no(const std::string& caption, const std::string& text,
+                    platform::QuestionClose& close) override {
+        return platform::ask_yes_no(caption, text, &close);
     }
 };
 

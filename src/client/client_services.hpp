@@ -12,6 +12,7 @@
 
 #include "client/client_shared.hpp"
 #include "messages.hpp"
+#include "platform/dialogs.hpp"
 
 namespace tarvo::client {
 
@@ -36,8 +37,10 @@ public:
     virtual std::string read_clipboard_text() = 0;
     virtual void set_clipboard_text(std::string_view text) = 0;
 
-    // Blocks until the user answers; false for No or when no question can be shown.
-    virtual bool ask_yes_no(const std::string& caption, const std::string& text) = 0;
+    // Blocks until the user answers or `close` closes the question; false for No, for a closed
+    // question or when no question can be shown.
+    virtual bool ask_yes_no(const std::string& caption, const std::string& text,
+                            platform::QuestionClose& close) = 0;
 };
 
 using ClientServicesPtr = std::shared_ptr<ClientServices>;

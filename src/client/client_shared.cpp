@@ -40,6 +40,10 @@ bool send_client_msg(ClientShared& shared, const ClientMsg& msg) {
         std::lock_guard lock(shared.outgoing_mutex);
         queue = shared.outgoing_tx;
     }
+    return send_client_msg_on(queue, msg);
+}
+
+bool send_client_msg_on(const std::shared_ptr<OutgoingQueue>& queue, const ClientMsg& msg) {
     if (!queue) return false;
     return queue->send_wait(encode_client_msg_or_empty(msg));
 }

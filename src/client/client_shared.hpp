@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "client/overlay/overlay_cmd.hpp"
+#include "client/session/session_request.hpp"
 #include "file_naming.hpp"
 #include "messages.hpp"
 #include "received_file.hpp"
@@ -55,6 +56,7 @@ struct ClientShared {
     std::atomic<std::uint32_t> frames_in_flight{0};
     std::atomic<bool> session_active{false};
     std::atomic<bool> prompt_open{false};
+    SessionRequests requests{prompt_open};  // the request that prompt_open is about
     std::atomic<bool> keyframe_requested{true};
 
     // Last: its thread is joined before the fields that its jobs read go away.
@@ -71,6 +73,8 @@ void wake_window();
 // Queues one encoded message for the connection's writer, waiting while 32 are queued.
 // False without a connection or once the writer is gone. Never call it from the network runtime.
 bool send_client_msg(ClientShared& shared, const ClientMsg& msg);
+// The same on one given connection's queue (null: none).
+bool send_client_msg_on(const std::shared_ptr<OutgoingQueue>& queue, const ClientMsg& msg);
 
 void send_overlay_cmd(ClientShared& shared, OverlayCmd cmd);
 

@@ -15,7 +15,8 @@ namespace tarvo {
 class OutputFile {
 public:
     // Creates `path` only when nothing is there yet (not even a dangling link): std::nullopt otherwise,
-    // with errno telling why (EEXIST when another writer was first).
+    // with errno telling why (EEXIST when another writer was first). The file counts as held
+    // (platform/unheld_file.hpp) until it is closed.
     static std::optional<OutputFile> create_new(const std::filesystem::path& path);
 
     OutputFile(OutputFile&& other) noexcept = default;

@@ -7,6 +7,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -36,6 +37,11 @@ public:
 
     bool closed() const;
 
+    // Waits, blocking the calling thread for at most `limit`, until the writer has written every
+    // item that the queue took before the call; false when the time ran out or the queue closed
+    // first. For a last message before the process ends.
+    bool wait_written(std::chrono::milliseconds limit) const;
+
 private:
     std::shared_ptr<ClientQueueChannel> channel_;
 };
@@ -52,6 +58,9 @@ public:
 
     // The next item if one is queued, without waiting.
     std::optional<Bytes> try_receive();
+
+    // The writer has written one more received item to the socket.
+    void mark_written();
 
 private:
     std::shared_ptr<ClientQueueChannel> channel_;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "detached_thread.hpp"
+#include "received_file.hpp"
 #include "tech/app/tech_window.hpp"
 #include "tech/clipboard_watch.hpp"
 #include "tech/server/local_server.hpp"
@@ -20,6 +21,7 @@ void run_technician(std::uint16_t port, std::string display_name) {
     spawn_detached([state] { tech_clipboard_thread(state); });
     std::error_code ignored;
     std::filesystem::create_directories(received_files_dir(), ignored);
+    remove_stale_temporary_files(received_files_dir());
 
     run_tech_window(std::move(display_name), std::move(state), port);
 }

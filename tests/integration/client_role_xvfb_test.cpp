@@ -103,6 +103,44 @@ TEST_F(ClientRole, YesStartsTheSessionRemembersItAndClosingSaysGoodbye) {
     EXPECT_TRUE(std::filesystem::exists(consent_file()));  // closing keeps the consent
 }
 
+// A question belongs to its request: the technician taking the request back, or its connection
+// ending, takes the question off the screen unanswered; the technician's next request is asked
+// again and its Yes starts the session.
+TEST_F(ClientRole, AWithdrawnRequestTakesItsQuestionAwayAndTheNextOneIsAsked) {
+    const struct {
+        const char* label;
+        bool drop_connection;
+    } cases[] = {{"Cancelar", false}, {"connection ended", true}};
+    auto client = start();
+    connect(client);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        request_session();
+        ASSERT_TRUE(wait_until([&] { return question().has_value(); }, 20s));
+        if (c.drop_connection) {
+            connection_->drop();
+            connection_ = server_.accept(30s);
+            ASSERT_TRUE(connection_);
+            auto hello = next_msg();
+            ASSERT_TRUE(hello && std::holds_alternative<ClientMsg::Hello>(hello->value));
+        } else {
+            ASSERT_TRUE(connection_->send_binary(encode_for_client(TechMsg{TechMsg::EndSession{}})));
+        }
+        EXPECT_TRUE(wait_until([&] { return !question().has_value(); }, 20s));
+        EXPECT_FALSE(std::filesystem::exists(consent_file()));
+    }
+
+    request_session();
+    std::optional<XWindowInfo> dialog;
+    ASSERT_TRUE(wait_until([&] { return (dialog = question()).has_value(); }, 20s));
+    focus_window(display(), dialog->id);
+    press_keys(display(), {"Return"});
+    EXPECT_EQ(next_msg(), ClientMsg{ClientMsg::SessionAnswer{true}});  // the first answer of all
+    EXPECT_TRUE(std::filesystem::exists(consent_file()));
+    ASSERT_TRUE(request_close(display(), window_->id));
+    EXPECT_EQ(client.process.wait_for_exit(10s), 0);
+}
+
 TEST_F(ClientRole, RecentConsentAcceptsWithoutAsking) {
     std::filesystem::create_directories(consent_file().parent_path());
     const auto now =

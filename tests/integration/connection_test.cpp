@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -13,6 +17,7 @@
 #include "client/session/consent.hpp"
 #include "client/session/session.hpp"
 #include "client/window/client_window_wake.hpp"
+#include "platform/file_descriptor.hpp"
 #include "support/client_fixture.hpp"
 #include "support/test_certificates.hpp"
 #include "support/wait.hpp"
@@ -54,9 +59,13 @@ protected:
         register_client_window_waker(nullptr);
     }
 
-    void start(const std::string& url) {
+    void start(const std::string& url, ConnectionTimings timings = {kPing, kPause}) {
         shared_->server_url = url;
-        runtime_.emplace(url, shared_, services_ptr_, ConnectionTimings{kPing, kPause});
+        runtime_.emplace(url, shared_, services_ptr_, timings);
+    }
+    void clear_statuses() {
+        std::lock_guard lock(statuses_mutex_);
+        statuses_.clear();
     }
 
     std::vector<StatusChange> statuses() {
@@ -212,6 +221,99 @@ TEST_F(Connection, RefusedHandshakeCountsAsOffline) {
     EXPECT_EQ(server.accepted_count(), 0);
 }
 
+// Short limits for the tests; the program's are far longer (connection.hpp).
+ConnectionTimings short_limits() {
+    ConnectionTimings timings{kPing, kPause};
+    timings.connect_limit = 300ms;
+    timings.tls_limit = 300ms;
+    timings.upgrade_limit = 300ms;
+    timings.silence_limit = 2s;  // room for a loaded machine's late pongs
+    return timings;
+}
+
+// A listening port whose accept queue is full: a further TCP connect waits for an answer that
+// never comes.
+class UnansweredListener {
+public:
+    UnansweredListener() {
+        listener_ = FileDescriptor(::socket(AF_INET, SOCK_STREAM, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_.get(), 0) != 0 ||
+            ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        // A backlog of 0 still queues one connection; two fillers leave no room.
+        for (auto& filler : fillers_) {
+            filler = FileDescriptor(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+            ::connect(filler.get(), reinterpret_cast<sockaddr*>(&address), length);
+        }
+    }
+    std::uint16_t port() const { return port_; }
+
+private:
+    FileDescriptor listener_;
+    FileDescriptor fillers_[2];
+    std::uint16_t port_ = 0;
+};
+
+// A stalled relay: every dialling step has its time limit, and each counts as offline and redials.
+TEST_F(Connection, StalledDialStepsCountAsOfflineAndRedial) {
+    test::WsTestServer silent;
+    silent.answer_nothing(true);
+    UnansweredListener unanswered;
+    ASSERT_NE(unanswered.port(), 0);
+    const struct {
+        const char* label;
+        std::string url;
+        bool accepts_tcp;
+    } cases[] = {
+        {"TCP connect", fmt::format("ws://127.0.0.1:{}/", unanswered.port()), false},
+        {"TLS handshake", fmt::format("wss://127.0.0.1:{}/", silent.port()), true},
+        {"WebSocket upgrade", fmt::format("ws://127.0.0.1:{}/", silent.port()), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        clear_statuses();
+        const int accepted_before = silent.tcp_accepted_count();
+        start(c.url, short_limits());
+        ASSERT_TRUE(wait_for_status(kOffline, 2));
+        runtime_.reset();
+        auto changes = statuses();
+        ASSERT_GE(changes.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(changes[i].text, i % 2 ? kOffline : kConnecting);
+        if (c.accepts_tcp) {
+            EXPECT_GE(silent.tcp_accepted_count() - accepted_before, 2);
+        }
+    }
+}
+
+// Nothing at all from the server, not even pongs: the connection is lost and dialled again. A
+// quiet server that answers pings stays connected.
+TEST_F(Connection, ASilentConnectionIsLostAndRedialled) {
+    test::WsTestServer server;
+    start(server.url(), short_limits());
+    auto quiet = server.accept(kWait);
+    ASSERT_TRUE(quiet);
+    ASSERT_TRUE(wait_until([&] { return quiet->pings_received() >= 30; }, kWait));  // > 2 silence limits
+    const auto texts = status_texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), kConnectionLostText), 0);
+    runtime_.reset();
+
+    server.hold_tcp_open(true);
+    start(server.url(), short_limits());
+    auto silent = server.accept(kWait);
+    ASSERT_TRUE(silent);
+    start_session(shared_, services_ptr_);
+    EXPECT_TRUE(wait_for_status(kConnectionLostText));
+    EXPECT_FALSE(shared_->session_active);
+    EXPECT_TRUE(silent->wait_closed(kWait));
+    EXPECT_TRUE(server.accept(kWait));
+}
+
 TEST_F(Connection, TextAndUndecodableMessagesAreIgnored) {
     test::WsTestServer server;
     shared_->server_url = server.url();
@@ -309,6 +411,37 @@ TEST_F(Connection, AnswersAndSessionEndTravelOnTheConnection) {
     auto ended = next_msg(*connection);
     ASSERT_TRUE(ended);
     EXPECT_EQ(*ended, ClientMsg{ClientMsg::SessionEnded{}});
+}
+
+// Requests back to back with consent remembered: each burst is answered once and starts one session.
+TEST_F(Connection, BackToBackRequestsAreAnsweredOnce) {
+    test::WsTestServer server;
+    shared_->server_url = server.url();
+    save_consent(shared_->server_url);
+    start(server.url());
+    auto connection = server.accept(kWait);
+    ASSERT_TRUE(connection);
+    expect_hello(*connection, "123 456 789");
+    auto send = [&](TechMsg msg) { return connection->send_binary(test::encode_for_client(msg)); };
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < 50; ++i) ASSERT_TRUE(send(TechMsg{TechMsg::RequestSession{"Ana"}}));
+        ASSERT_TRUE(wait_until([&] { return shared_->session_active.load(); }, kWait));
+        ASSERT_TRUE(send(TechMsg{TechMsg::EndSession{}}));
+        ASSERT_TRUE(wait_until([&] { return !shared_->session_active && !shared_->prompt_open; }, kWait));
+    }
+    // A marker from this thread closes the record: what was queued before it has come.
+    ASSERT_TRUE(send_client_msg(*shared_, ClientMsg{ClientMsg::SessionEnded{}}));
+    int answers = 0;
+    for (;;) {
+        auto msg = next_msg(*connection);
+        ASSERT_TRUE(msg);
+        if (*msg == ClientMsg{ClientMsg::SessionEnded{}}) break;
+        EXPECT_EQ(*msg, ClientMsg{ClientMsg::SessionAnswer{true}});
+        ++answers;
+    }
+    EXPECT_EQ(answers, kRounds);
+    EXPECT_EQ(shared_->session_generation, 2u * kRounds);
 }
 
 TEST_F(Connection, AFileCutByALostConnectionIsRemovedAndTheUserTold) {

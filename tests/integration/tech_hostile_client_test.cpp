@@ -74,8 +74,33 @@ TEST(TechHostileClient, LongTextsAreCutWhereTheyArrive) {
             EXPECT_LE(line.size(), kMaxInfoBytes + kMaxAttendanceIdBytes + kMaxNameBytes + 32);
             EXPECT_TRUE(is_valid_utf8(line));
         }
-        EXPECT_EQ(s.log_lines.back().size(), kMaxInfoBytes - 1);  // the cut does not split a character
+        // The cut does not split a character.
+        EXPECT_EQ(s.log_lines.back().size(),
+                  std::string("Mensagem do cliente 123 456 789: ").size() + kMaxInfoBytes - 1);
     });
+}
+
+TEST(TechHostileClient, PeerTextsStayOnOneLineInTheirOwnOrder) {
+    TechServer server;
+    WsTestClient ws(server.port());
+    ASSERT_TRUE(ws.send_client_msg(
+        hello_of("123 456\n789", "PC\nSessão iniciada com 999 888 777\u202egnp.exe", "ana\u2028\u200bsuporte",
+                 {MonitorInfo{"tela\t1\u2067", 0, 0, 800, 600, true}})));
+    ASSERT_TRUE(
+        ws.send_client_msg(ClientMsg{ClientMsg::Info{"ok\r\nArquivo salvo em /home/ana/fatura.pdf"}}));
+    ASSERT_TRUE(ws.send_client_msg(frame(1, 0, 0)));
+    ASSERT_TRUE(is_frame_ack(ws.receive_tech_msg(), 1));
+    server.with_state([&](TechState& s) {
+        ASSERT_EQ(s.clients.size(), 1u);
+        const ClientEntry& entry = s.clients.begin()->second;
+        EXPECT_EQ(entry.attendance_id, "123 456 789");
+        EXPECT_EQ(entry.hostname, "PC Sessão iniciada com 999 888 777 gnp.exe");
+        EXPECT_EQ(entry.username, "ana  suporte");
+        EXPECT_EQ(entry.monitors.at(0).name, "tela 1 ");
+        for (const std::string& line : s.log_lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    });
+    EXPECT_TRUE(server.logged("Cliente conectado: 123 456 789 (PC Sessão iniciada com 999 888 777 gnp.exe)"));
+    EXPECT_TRUE(server.logged("Mensagem do cliente 123 456 789: ok  Arquivo salvo em /home/ana/fatura.pdf"));
 }
 
 TEST(TechHostileClient, SmallMessagesCannotMakeLargeBuffers) {

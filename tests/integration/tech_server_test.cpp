@@ -319,8 +319,8 @@ TEST(TechServer, MonitorsInfoAndClipboard) {
         EXPECT_EQ(s.clients.at(in_session.connection).selected_monitor, 3u);
         EXPECT_EQ(s.last_clipboard, "do cliente");
         ASSERT_GE(s.log_lines.size(), 2u);
-        EXPECT_EQ(s.log_lines[s.log_lines.size() - 2], "");
-        EXPECT_EQ(s.log_lines.back(), "aviso do cliente");
+        EXPECT_EQ(s.log_lines[s.log_lines.size() - 2], "Mensagem do cliente 700 000 007: ");
+        EXPECT_EQ(s.log_lines.back(), "Mensagem do cliente 700 000 007: aviso do cliente");
     });
 
     for (int i = 0; i < 50; ++i)
@@ -328,8 +328,8 @@ TEST(TechServer, MonitorsInfoAndClipboard) {
     EXPECT_TRUE(is_frame_ack(other.sync(2), 2));
     server.with_state([&](TechState& s) {
         EXPECT_EQ(s.log_lines.size(), kMaxLogLines);
-        EXPECT_EQ(s.log_lines.front(), "linha 10");
-        EXPECT_EQ(s.log_lines.back(), "linha 49");
+        EXPECT_EQ(s.log_lines.front(), "Mensagem do cliente 700 000 008: linha 10");
+        EXPECT_EQ(s.log_lines.back(), "Mensagem do cliente 700 000 008: linha 49");
     });
 }
 
@@ -461,7 +461,7 @@ TEST_F(ReceivedFiles, AFileCutByADisconnectIsRemovedAndLogged) {
         for (int i = 0; i < 6; ++i)
             ASSERT_TRUE(client.ws.send_client_msg(chunk(1, std::string(262'144, 's'))));
         ASSERT_TRUE(client.ws.send_client_msg(ClientMsg{ClientMsg::Info{"metade enviada"}}));
-        ASSERT_TRUE(server.logged("metade enviada"));
+        ASSERT_TRUE(server.logged("Mensagem do cliente 900 000 010: metade enviada"));
         EXPECT_FALSE(fs::exists(folder_ / "setup.exe"));
     }
     EXPECT_TRUE(server.logged("Arquivo não recebido: setup.exe (transferência interrompida)"));

@@ -489,8 +489,9 @@ std::vector<Chord> chords() {
     const auto all = [](Messages m) {
         return std::map<std::string, Messages>{{"us", m}, {"fr", m}, {"de", m}};
     };
+    // The copy command sends C down and up; the C key's own release then has no down to match.
     const Messages ctrl_c = {key(ctrl, true), key(letter('c'), true), key(letter('c'), false),
-                             key(letter('c'), false), key(ctrl, false)};
+                             key(ctrl, false)};
     return {
         {"Ctrl+A by the layout's A", {"down ctrl", "key a", "up ctrl"}, all(around(ctrl, tap(letter('a'))))},
         {"Ctrl+Z by the layout's Z", {"down ctrl", "key z", "up ctrl"}, all(around(ctrl, tap(letter('z'))))},
@@ -506,6 +507,13 @@ std::vector<Chord> chords() {
          {"down ctrl", "key Insert", "up ctrl"},
          all(around(ctrl, tap(vk::insert)))},
         {"Alt+F reaches the client", {"down alt", "key f", "up alt"}, all(around(alt, tap(letter('f'))))},
+        // The letter's release comes after the modifier's and still reaches the client.
+        {"Ctrl let go before the letter",
+         {"down ctrl", "down j", "up ctrl", "up j"},
+         all({key(ctrl, true), key(letter('j'), true), key(ctrl, false), key(letter('j'), false)})},
+        {"Alt let go before the letter",
+         {"down alt", "down e", "up alt", "up e"},
+         all({key(alt, true), key(letter('e'), true), key(alt, false), key(letter('e'), false)})},
         {"a plain letter is text", {"key q"}, all({text("q")})},
         {"Ctrl+comma by the layout's comma",
          {"down ctrl", "key comma", "up ctrl"},

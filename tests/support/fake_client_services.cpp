@@ -112,14 +112,41 @@ void FakeClientServices::set_clipboard_text(std::string_view text) {
     record(fmt::format("clipboard {}", text));
 }
 
-bool FakeClientServices::ask_yes_no(const std::string& caption, const std::string& text) {
+bool FakeClientServices::ask_yes_no(const std::string& caption, const std::string& text,
+                                    platform::QuestionClose& close) {
     std::unique_lock lock(mutex_);
     questions_.push_back(caption + "|" + text);
     changed_.notify_all();
-    if (!changed_.wait_for(lock, std::chrono::seconds(20), [&] { return !answers_.empty(); })) return false;
+    bool closed = !close.while_shown([this] {
+        std::lock_guard inner(mutex_);
+        changed_.notify_all();
+    });
+    if (!closed) {
+        changed_.wait_for(lock, std::chrono::seconds(20),
+                          [&] { return !answers_.empty() || close.closed(); });
+        closed = close.closed();
+    }
+    lock.unlock();
+    close.no_longer_shown();
+    lock.lock();
+    if (closed) {
+        ++closed_questions_;
+        changed_.notify_all();
+        return false;
+    }
+    if (answers_.empty()) return false;
     const bool yes = answers_.front();
     answers_.pop_front();
     return yes;
+}
+
+}  // namespace tarvo::test
+
+namespace tarvo::test {
+
+std::size_t FakeClientServices::closed_questions() const {
+    std::lock_guard lock(mutex_);
+    return closed_questions_;
 }
 
 }  // namespace tarvo::test

@@ -46,8 +46,11 @@ public:
     void release_all_input() override;
     std::string read_clipboard_text() override;
     void set_clipboard_text(std::string_view text) override;
-    // Waits up to 20 s for answer(); no answer counts as No.
-    bool ask_yes_no(const std::string& caption, const std::string& text) override;
+    // Waits up to 20 s for answer() or the close; no answer counts as No.
+    bool ask_yes_no(const std::string& caption, const std::string& text,
+                    platform::QuestionClose& close) override;
+    // How many questions were closed before the test answered them.
+    std::size_t closed_questions() const;
 
 private:
     void record(std::string line);
@@ -61,6 +64,7 @@ private:
     std::deque<bool> answers_;
     bool holding_text_ = false;
     bool text_waiting_ = false;
+    std::size_t closed_questions_ = 0;
 };
 
 }  // namespace tarvo::test

@@ -231,6 +231,8 @@ struct WsTestServer::Impl {
     tcp::acceptor acceptor{io};
     std::atomic<bool> refuse{false};
     std::atomic<bool> hold{false};
+    std::atomic<bool> silent{false};
+    std::atomic<int> tcp_accepted{0};
     std::thread thread;
 
     std::mutex mutex;
@@ -262,10 +264,23 @@ struct WsTestServer::Impl {
         co_await connection->read_loop();
     }
 
+    static asio::awaitable<void> ignore(tcp::socket socket) {
+        std::vector<std::uint8_t> sink(16 * 1024);
+        for (;;) {
+            auto [error, size] = co_await socket.async_read_some(asio::buffer(sink), kNoThrow);
+            if (error) co_return;
+        }
+    }
+
     asio::awaitable<void> accept_loop() {
         for (;;) {
             auto [error, socket] = co_await acceptor.async_accept(kNoThrow);
             if (error) co_return;
+            ++tcp_accepted;
+            if (silent) {
+                asio::co_spawn(io, ignore(std::move(socket)), asio::detached);
+                continue;
+            }
             if (refuse) {
                 beast::error_code ignored;
                 socket.close(ignored);
@@ -324,6 +339,14 @@ int WsTestServer::accepted_count() const {
 
 void WsTestServer::refuse_handshakes(bool refuse) {
     impl_->refuse = refuse;
+}
+
+void WsTestServer::answer_nothing(bool silent) {
+    impl_->silent = silent;
+}
+
+int WsTestServer::tcp_accepted_count() const {
+    return impl_->tcp_accepted.load();
 }
 
 void WsTestServer::hold_tcp_open(bool hold) {

@@ -78,6 +78,12 @@ public:
     // Refuse handshakes from now on: the TCP connection is accepted and closed at once.
     void refuse_handshakes(bool refuse);
 
+    // From now on TCP connections are accepted and then never answered, as a stalled relay would:
+    // no TLS and no WebSocket handshake; what the peer sends is thrown away until it goes.
+    void answer_nothing(bool silent);
+    // TCP connections accepted so far, answered or not.
+    int tcp_accepted_count() const;
+
     // Connections accepted from now on are held, as a stuck relay would: whatever the peer sends is
     // read and thrown away (no message is received, no Close answered) and TCP stays open until the
     // peer drops it or the server ends. Plain (ws) connections only.

@@ -56,7 +56,14 @@ TEST(SanitizeFileName, KeepsOnlyASafeLastComponent) {
         {"  nome.txt  ", "nome.txt"},
         {"\tnome.txt", "_nome.txt"},
         {"linha\nquebrada", "linha_quebrada"},
-        {"nome .", "nome "},
+        {"nome .", "nome"},
+        {"a.txt. . ", "a.txt"},
+        {"a.txt .\u3000. ", "a.txt"},
+        // Invisible and reordering characters: the name shows as what it is.
+        {"fatura\u202Egnp.exe", "fatura_gnp.exe"},
+        {"\u200B", "_"},
+        {"a\u200Cb\u200Dc\u2060d\uFEFFe\u2066f\u2069g\u200Fh\u061Ci", "a_b_c_d_e_f_g_h_i"},
+        {"linha\u2028sep.txt", "linha_sep.txt"},
         {"nome...", "nome"},
         {std::string("a\0b", 3), "a_b"},
         {"\xE3\x80\x80ideo\xE3\x80\x80", "ideo"},  // U+3000 is white space

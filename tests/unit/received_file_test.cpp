@@ -1,7 +1,10 @@
 #include "received_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <iterator>
@@ -208,6 +211,48 @@ TEST_F(ReceivedFileTest, WhenTheRunReachesTheLastNumberTheFreeNamesBelowAreUsed)
     ASSERT_TRUE(none);
     EXPECT_EQ(none->finish(names_), std::nullopt);
     EXPECT_EQ(none->failure(), ReceiveFailure::NoFreeName);
+}
+
+// A writer killed mid-transfer (a child process here) leaves its hidden file behind; the next start
+// removes it, but neither a file that a live writer holds nor anything named otherwise.
+TEST_F(ReceivedFileTest, StartingRemovesOnlyTheTemporaryFilesThatNoWriterHolds) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        auto file = ReceivedFile::begin(folder(), "cortado.bin");
+        const bool written = file && file->append(bytes_of("metade"));
+        const char done = written ? 'y' : 'n';
+        (void)!::write(ready[1], &done, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    ASSERT_EQ(done, 'y');
+    ASSERT_EQ(entries().size(), 1u);
+    const std::string stale = entries().front();
+
+    auto live = ReceivedFile::begin(folder(), "em andamento.bin");
+    ASSERT_TRUE(live);
+    const std::vector<std::string> others = {".tarvo-recebendo-0123", ".tarvo-recebendo-0123456789ABCDEF",
+                                             "tarvo-recebendo-0123456789abcdef", "relatorio.pdf"};
+    for (const std::string& name : others) std::ofstream(folder() / name) << "x";
+    fs::create_directory(folder() / ".tarvo-recebendo-00000000000000ff");
+
+    remove_stale_temporary_files(folder());
+    std::vector<std::string> expected = others;
+    expected.push_back(".tarvo-recebendo-00000000000000ff");
+    expected.push_back(live->temporary_path().filename());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(), expected) << "the stale " << stale << " should be gone, nothing else";
+    ASSERT_TRUE(live->append(bytes_of("resto")));
+    EXPECT_TRUE(live->finish(names_));
 }
 
 }  // namespace

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "client/files/incoming_file.hpp"
+#include "client/input/input_queue.hpp"
+#include "client/network/outgoing_queue.hpp"
+#include "client/network/tech_messages.hpp"
 #include "client/session/consent.hpp"
 #include "support/client_fixture.hpp"
+#include "support/wait.hpp"
 
 namespace tarvo::client {
 namespace {
@@ -155,6 +163,56 @@ TEST_F(Session, AnEndThatOvertakesAPlacementLeavesTheOverlayHidden) {
         EXPECT_FALSE(shared_->session_active);
         EXPECT_EQ(status_text(*shared_), "encerrada");
     }
+}
+
+}  // namespace
+}  // namespace tarvo::client
+
+namespace tarvo::client {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The window closes during a session while the technician reads nothing and its queue stays full:
+// the session ends here at once, input that comes later is not carried out, and the process may
+// end within the offer's bound.
+TEST_F(Session, ClosingTheWindowEndsTheSessionAtOnceEvenWithAFullQueue) {
+    boost::asio::io_context io;
+    auto keep_running = boost::asio::make_work_guard(io);
+    std::thread runner([&] { io.run(); });
+    auto queue = std::make_shared<OutgoingQueue>(io.get_executor(), 1);
+    ASSERT_TRUE(queue->send_wait(Bytes{1}));  // full: nobody takes it
+    {
+        std::lock_guard lock(shared_->outgoing_mutex);
+        shared_->outgoing_tx = queue;
+    }
+    save_consent(shared_->server_url);
+    start_session(shared_, services_ptr_);
+    overlay_commands();
+    services_->clear_calls();
+
+    auto closing =
+        std::async(std::launch::async, [&] { end_session_on_window_close(shared_, services_ptr_); });
+    EXPECT_EQ(closing.wait_for(10s), std::future_status::ready);
+    EXPECT_FALSE(shared_->session_active);
+    EXPECT_EQ(shared_->session_generation, 2u);  // the capture thread stops
+    EXPECT_EQ(overlay_commands(), std::vector{OverlayCmd{OverlayCmd::Hide{}}});
+    handle_tech_msg(shared_, TechMsg{TechMsg::Text{"não"}}, services_ptr_);
+    ASSERT_TRUE(shared_->input->wait_idle(5s));
+    EXPECT_EQ(services_->calls(), std::vector<std::string>{"release"});
+    EXPECT_TRUE(check_consent(shared_->server_url).valid);  // closing keeps the consent
+
+    {
+        std::lock_guard lock(shared_->outgoing_mutex);
+        shared_->outgoing_tx.reset();
+    }
+    queue->close();  // lets the waiting offer go
+    EXPECT_TRUE(test::wait_until([&] { return queue.use_count() == 1; }, 10s));
+    closing.get();
+    queue.reset();
+    keep_running.reset();
+    io.stop();
+    runner.join();
 }
 
 }  // namespace

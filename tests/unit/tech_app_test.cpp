@@ -13,6 +13,7 @@
 
 #include "codec.hpp"
 #include "support/headless_gui.hpp"
+#include "tech/app/left_panel.hpp"
 #include "tech/app/tech_app.hpp"
 #include "tech/client_queue.hpp"
 #include "tech/server/frame_buffer.hpp"
@@ -123,6 +124,20 @@ TEST_F(TechAppTest, CardsFollowConnectionIdOrder) {
     ASSERT_TRUE(cancel && end && connect);
     EXPECT_LT(cancel->min.y, end->min.y);
     EXPECT_LT(end->min.y, connect->min.y);
+}
+
+TEST_F(TechAppTest, CardsThatShareAnAttendanceIdAreBothMarked) {
+    add_client(1, "111 111 111");
+    add_client(2, "222 222 222");
+    add_client(3, "111 111 111");
+    gui.frame(*app);
+    const auto first = gui.control(std::string(kRepeatedIdText), 0);
+    const auto second = gui.control(std::string(kRepeatedIdText), 1);
+    const auto middle = gui.control("Conectar", 1);
+    ASSERT_TRUE(first && second && middle);
+    EXPECT_FALSE(gui.control(std::string(kRepeatedIdText), 2));
+    EXPECT_LT(first->max.y, middle->min.y);  // the first and the last card, not the one between
+    EXPECT_GT(second->min.y, middle->max.y);
 }
 
 TEST_F(TechAppTest, ConnectOnTwoIdleClientsRequestsBoth) {

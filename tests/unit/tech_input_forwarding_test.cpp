@@ -37,7 +37,7 @@ class Forwarding : public ::testing::Test {
 protected:
     std::vector<TechMsg> run(std::vector<platform::GuiEvent> events) {
         input.events = std::move(events);
-        return forward_input(input, image, frame, {held, last_pointer, sent});
+        return forward_input(input, image, frame, {held, last_pointer, sent, held_keys});
     }
 
     ImageRect image{{100, 100}, {200, 200}};
@@ -46,6 +46,7 @@ protected:
     std::set<MouseButton> held;
     std::optional<RemotePixel> last_pointer;
     SentModifiers sent;
+    HeldKeys held_keys;
 };
 
 TEST_F(Forwarding, PointerMovesWithinOneRemotePixelSendOnce) {
@@ -104,8 +105,62 @@ TEST_F(Forwarding, LettersTravelAsTextAndAsKeysOnlyWithCtrl) {
     EXPECT_EQ(run({ev::Key{GuiKey::A, true, false, with_ctrl()}}),
               (std::vector{key(17, true), key(0x41, true)}));
     input.modifiers = {};
-    // Ctrl released first: the letter's release has no ctrl and is not forwarded.
-    EXPECT_EQ(run({ev::Key{GuiKey::A, false, false, {}}}), (std::vector{key(17, false)}));
+    // Ctrl released first: the letter that went down as a key still comes up.
+    EXPECT_EQ(run({ev::Key{GuiKey::A, false, false, {}}}), (std::vector{key(17, false), key(0x41, false)}));
+    EXPECT_TRUE(held_keys.empty());
+}
+
+// Whatever the modifiers do between a key's press and its release, each forwarded down gets one up
+// with the same code, and a release of a key that was never sent down sends nothing.
+TEST_F(Forwarding, EveryKeySentDownIsSentUp) {
+    GuiModifiers alt;
+    alt.alt = true;
+    GuiModifiers shift;
+    shift.shift = true;
+    struct Frame {
+        GuiModifiers now;
+        std::vector<platform::GuiEvent> events;
+        std::vector<TechMsg> sent;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+    };
+    const Case cases[] = {
+        {"keydown ctrl keydown j keyup ctrl keyup j, a frame each",
+         {{with_ctrl(), {}, {key(17, true)}},
+          {with_ctrl(), {ev::Key{GuiKey::J, true, false, with_ctrl()}}, {key(0x4A, true)}},
+          {{}, {}, {key(17, false)}},
+          {{}, {ev::Key{GuiKey::J, false, false, {}}}, {key(0x4A, false)}}}},
+        {"key ctrl+a within one frame, ctrl already up when it is drawn",
+         {{{},
+           {ev::Key{GuiKey::A, true, false, with_ctrl()}, ev::Key{GuiKey::A, false, false, {}}},
+           {key(17, true), key(0x41, true), key(0x41, false), key(17, false)}}}},
+        {"alt released before the letter",
+         {{alt, {ev::Key{GuiKey::F, true, false, alt}}, {key(18, true), key(0x46, true)}},
+          {{}, {ev::Key{GuiKey::F, false, false, {}}}, {key(18, false), key(0x46, false)}}}},
+        {"repeats after ctrl went up send no more downs",
+         {{with_ctrl(), {ev::Key{GuiKey::Z, true, false, with_ctrl()}}, {key(17, true), key(0x5A, true)}},
+          {{},
+           {ev::Key{GuiKey::Z, true, true, {}}, ev::Text{"z"}},
+           {key(17, false), TechMsg{TechMsg::Text{"z"}}}},
+          {{}, {ev::Key{GuiKey::Z, false, false, {}}}, {key(0x5A, false)}}}},
+        {"shift taken while an arrow is held",
+         {{{}, {ev::Key{GuiKey::ArrowLeft, true, false, {}}}, {key(0x25, true)}},
+          {shift, {ev::Key{GuiKey::ArrowLeft, false, false, shift}}, {key(16, true), key(0x25, false)}}}},
+        {"a release that was never sent down",
+         {{with_ctrl(), {ev::Key{GuiKey::B, false, false, with_ctrl()}}, {key(17, true)}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent = {};
+        held_keys.clear();
+        for (const Frame& f : c.frames) {
+            input.modifiers = f.now;
+            EXPECT_EQ(run(f.events), f.sent);
+        }
+        EXPECT_TRUE(held_keys.empty());
+    }
 }
 
 TEST(KeyVk, CharacterKeysGoAsKeysWithCtrlOrAltButNotBoth) {
@@ -151,11 +206,15 @@ TEST_F(Forwarding, ModifiersInOrderShiftCtrlAlt) {
     EXPECT_EQ(run({}), std::vector<TechMsg>{});
 }
 
-TEST_F(Forwarding, LosingFocusReleasesModifiersAndSkipsKeys) {
+TEST_F(Forwarding, LosingFocusReleasesKeysAndModifiersAndSkipsKeys) {
+    input.modifiers = with_ctrl();
     input.modifiers.shift = true;
-    run({});
+    GuiModifiers ctrl_shift = input.modifiers;
+    run({ev::Key{GuiKey::S, true, false, ctrl_shift}, ev::Key{GuiKey::F5, true, false, ctrl_shift}});
     input.focused = false;
-    EXPECT_EQ(run({ev::Key{GuiKey::Enter, true, false, {}}, ev::Text{"x"}}), (std::vector{key(16, false)}));
+    EXPECT_EQ(run({ev::Key{GuiKey::Enter, true, false, {}}, ev::Text{"x"}}),
+              (std::vector{key(0x53, false), key(0x74, false), key(16, false), key(17, false)}));
+    EXPECT_TRUE(held_keys.empty());
     EXPECT_EQ(sent, SentModifiers{});
     // Pointer input still goes through without focus.
     EXPECT_EQ(run({ev::PointerMoved{{110, 110}}}), (std::vector{move(100, 100)}));

@@ -203,6 +203,23 @@ TEST_F(TechMessages, ReceivedClipboardTextIsRememberedBeforeItIsSet) {
     EXPECT_EQ(shared_->last_clipboard, "do técnico");
 }
 
+// The technician's text is held to the bounds of the client's own: 1 to 1,000,000 bytes.
+TEST_F(TechMessages, ReceivedClipboardTextOutsideTheBoundsIsNotApplied) {
+    begin_session();
+    const struct {
+        std::size_t bytes;
+        bool applied;
+    } cases[] = {{0, false}, {1, true}, {1'000'000, true}, {1'000'001, false}, {15'000'000, false}};
+    for (const auto& c : cases) {
+        shared_->last_clipboard = "antes";
+        services_->clear_calls();
+        const std::string text(c.bytes, 'x');
+        handle(TechMsg{TechMsg::Clipboard{text}});
+        EXPECT_EQ(shared_->last_clipboard, c.applied ? text : "antes") << c.bytes;
+        EXPECT_EQ(services_->calls().size(), c.applied ? 1u : 0u) << c.bytes;
+    }
+}
+
 TEST_F(TechMessages, TechnicianEndKeepsConsentAndTellsTheTimeLeft) {
     begin_session();
     handle(TechMsg{TechMsg::EndSession{}});
@@ -252,18 +269,38 @@ TEST_F(TechMessages, RequestWithConsentAcceptsWithoutAskingAndKeepsTheRecord) {
     EXPECT_EQ(read_file(*consent_file_path()), record);  // an automatic acceptance does not renew it
 }
 
-TEST_F(TechMessages, FurtherRequestsWhileTheQuestionIsOpenAreDropped) {
+// A question belongs to its request: the technician's EndSession for it closes it unanswered (no
+// consent, no session), and the technician's next request is asked again.
+TEST_F(TechMessages, AWithdrawnRequestClosesItsQuestionAndTheNextOneIsAsked) {
     handle(TechMsg{TechMsg::RequestSession{"Ana"}});
     ASSERT_TRUE(services_->wait_for_questions(1, 10s));
-    handle(TechMsg{TechMsg::RequestSession{"Ana"}});
-    // The technician withdraws while the question is open: nothing to end, the question stays.
     handle(TechMsg{TechMsg::EndSession{}});
-    EXPECT_FALSE(services_->wait_for_questions(2, 300ms));
-    EXPECT_TRUE(shared_->prompt_open);
+    ASSERT_TRUE(wait_until([&] { return services_->closed_questions() == 1; }, 10s));
+    EXPECT_FALSE(shared_->prompt_open);
+    EXPECT_FALSE(shared_->session_active);
+    EXPECT_FALSE(check_consent(shared_->server_url).valid);
 
-    services_->answer(true);  // a late Yes still records and starts
+    handle(TechMsg{TechMsg::RequestSession{"Ana"}});
+    ASSERT_TRUE(services_->wait_for_questions(2, 10s));
+    services_->answer(true);
     ASSERT_TRUE(wait_until([&] { return shared_->session_active.load(); }, 10s));
     EXPECT_TRUE(check_consent(shared_->server_url).valid);
+    EXPECT_EQ(shared_->session_generation, 1u);
+}
+
+// A newer request replaces the open one: the first question closes, the second is asked.
+TEST_F(TechMessages, ANewerRequestClosesTheOpenQuestion) {
+    handle(TechMsg{TechMsg::RequestSession{"Ana"}});
+    ASSERT_TRUE(services_->wait_for_questions(1, 10s));
+    handle(TechMsg{TechMsg::RequestSession{"Bia"}});
+    ASSERT_TRUE(services_->wait_for_questions(2, 10s));
+    EXPECT_EQ(services_->questions()[1], "Tarvo|" + consent_question("Bia"));
+    ASSERT_TRUE(wait_until([&] { return services_->closed_questions() == 1; }, 10s));
+    EXPECT_TRUE(shared_->prompt_open);
+    services_->answer(true);
+    ASSERT_TRUE(wait_until([&] { return !shared_->prompt_open; }, 10s));
+    EXPECT_TRUE(shared_->session_active);
+    EXPECT_EQ(shared_->session_generation, 1u);
 }
 
 TEST_F(TechMessages, RequestDuringSessionIsDropped) {
@@ -379,6 +416,34 @@ TEST_F(TechMessages, AFullDiskFailsTheTransferVisiblyAndKeepsNoPart) {
     handle(file_chunk(6, "cabe"));
     handle(file_end(6));
     EXPECT_EQ(read_file(received_files_folder() / "nota.txt"), "cabe");
+    end_session(shared_, "fim", services_ptr_);
+}
+
+// A technician that opens transfer after transfer without ending any: each holds a descriptor,
+// so only a few are open at once; one over is refused with its reason, and the open ones go on.
+TEST_F(TechMessages, OpenTransfersAreCappedAndOneOverIsRefused) {
+    begin_session();
+    for (std::uint64_t id = 1; id <= 1'100; ++id) handle(file_start(id, fmt::format("f{}.bin", id)));
+    EXPECT_EQ(shared_->incoming_files.size(), kMaxOpenIncomingFiles);
+    const auto files_in_folder = [&] {
+        const std::filesystem::directory_iterator entries(received_files_folder());
+        return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+    };
+    EXPECT_EQ(files_in_folder(), kMaxOpenIncomingFiles);
+    EXPECT_EQ(status_text(*shared_), "Arquivo não recebido: f1100.bin (transferências simultâneas demais)");
+
+    // A refused transfer's chunks and end are ignored; an open one still arrives whole.
+    handle(file_chunk(1'000, "ignorado"));
+    handle(file_end(1'000));
+    handle(file_chunk(1, "primeiro"));
+    handle(file_end(1));
+    EXPECT_EQ(read_file(received_files_folder() / "f1.bin"), "primeiro");
+    // Its end made room for one more; restarting an open id takes none.
+    handle(file_start(2, "de novo.bin"));
+    handle(file_start(2'000, "novo.bin"));
+    EXPECT_EQ(status_text(*shared_), "Recebendo arquivo: novo.bin");
+    handle(file_start(2'001, "demais.bin"));
+    EXPECT_EQ(status_text(*shared_), "Arquivo não recebido: demais.bin (transferências simultâneas demais)");
     end_session(shared_, "fim", services_ptr_);
 }
 

@@ -32,6 +32,9 @@ case $case in
 
 Permitir o acesso?")
         ;;
+    ask-closed)
+        args=(ask-closed "$title" "Permitir o acesso?")
+        ;;
     choose-one)
         : >"$work/escolhido.txt"
         args=(choose "$title" single)
@@ -54,6 +57,17 @@ esac
 
 "$emulator" "$probe" "${args[@]}" >"$work/out" 2>"$work/err" </dev/null &
 pid=$!
+
+# Closed by the probe itself: nobody answers.
+if [ "$case" = ask-closed ]; then
+    timeout 90 tail --pid="$pid" -f /dev/null || { echo "the probe did not end within 90 s" >&2; exit 1; }
+    wait "$pid" || { echo "the probe failed:" >&2; cat "$work/err" >&2; exit 1; }
+    pid=""
+    got=$(tr -d '\r' <"$work/out")
+    [ "$got" = closed ] || { echo "expected: closed, got: $got" >&2; exit 1; }
+    echo "ok: $case -> $got"
+    exit 0
+fi
 
 # The dialog's window, found by its title; the probe ending first means it showed none.
 window=""

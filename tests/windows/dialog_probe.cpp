@@ -1,6 +1,8 @@
 // Shows one of the platform dialogs from a thread of its own and prints the answer, for a driver
 // that answers it with the keyboard:
 //   dialog_probe ask CAPTION TEXT                   prints "yes" or "no"
+//   dialog_probe ask-closed CAPTION TEXT            closes the question from another thread once it
+//                                                   shows; prints "closed" when it went away as No
 //   dialog_probe choose TITLE single|multiple [mta] prints each chosen path on a line, then "end"
 // "mta" puts the asking thread in a multithreaded COM apartment first.
 
@@ -8,6 +10,7 @@
 
 #include <objbase.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -34,6 +37,22 @@ int main(int argc, char** argv) {
         bool yes = false;
         std::thread([&] { yes = tarvo::platform::ask_yes_no(args[2], args[3]); }).join();
         print_line(yes ? "yes" : "no");
+        return 0;
+    }
+    if (args.size() >= 4 && args[1] == "ask-closed") {
+        tarvo::platform::QuestionClose close;
+        bool yes = true;
+        std::thread asking([&] { yes = tarvo::platform::ask_yes_no(args[2], args[3], &close); });
+        const std::wstring caption = tarvo::platform::windows::to_wide(args[2]);
+        bool shown = false;
+        for (int i = 0; i < 600 && !shown; ++i) {
+            shown = ::FindWindowW(nullptr, caption.c_str()) != nullptr;
+            if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        close.close();
+        asking.join();
+        const bool gone = ::FindWindowW(nullptr, caption.c_str()) == nullptr;
+        print_line(!shown ? "never shown" : (!yes && gone) ? "closed" : "still answered");
         return 0;
     }
     if (args.size() >= 4 && args[1] == "choose") {

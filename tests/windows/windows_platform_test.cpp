@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
 #include <string>
 
 #include "options.hpp"
@@ -14,6 +16,7 @@
 #include "platform/process.hpp"
 #include "platform/text_case.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "received_file.hpp"
 
 namespace tarvo::platform {
 namespace {
@@ -114,6 +117,31 @@ TEST(KnownFolders, TheShellNamesEachFolder) {
         EXPECT_TRUE(folder.is_absolute()) << folder;
     }
     EXPECT_EQ(local_app_data_folder().parent_path(), home_folder() / "AppData");
+}
+
+// A temporary file that a writer still holds open stays; one whose writer is gone is removed.
+TEST(StaleTemporaryFiles, OnlyThoseNoWriterHoldsAreRemoved) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tarvo-stale-" + std::to_string(::GetCurrentProcessId()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::optional<ReceivedFile> left = ReceivedFile::begin(folder, "deixado.bin");
+    ASSERT_TRUE(left);
+    const std::filesystem::path stale = left->temporary_path();
+    ASSERT_TRUE(left->append(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("ab"), 2)));
+    // Closed as a killed writer's file would be, without its owner removing it.
+    std::filesystem::path copy = folder / "copia";
+    std::filesystem::copy_file(stale, copy);
+    left.reset();
+    std::filesystem::rename(copy, stale);
+
+    std::optional<ReceivedFile> live = ReceivedFile::begin(folder, "em andamento.bin");
+    ASSERT_TRUE(live);
+    remove_stale_temporary_files(folder);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live->temporary_path()));
+    live.reset();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

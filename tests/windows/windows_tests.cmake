@@ -65,7 +65,7 @@ add_executable(windows_dialog_probe ${CMAKE_CURRENT_SOURCE_DIR}/windows/dialog_p
 target_compile_options(windows_dialog_probe PRIVATE ${TARVO_WARNINGS})
 target_compile_definitions(windows_dialog_probe PRIVATE UNICODE _UNICODE NOMINMAX)
 target_link_libraries(windows_dialog_probe PRIVATE tarvo_core tarvo_platform tarvo_platform_windows ole32)
-foreach(dialog_case ask-return ask-n ask-escape choose-one choose-several choose-cancel)
+foreach(dialog_case ask-return ask-n ask-escape ask-closed choose-one choose-several choose-cancel)
     add_test(NAME WindowsDialogs.${dialog_case}
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/dialog_keyboard_test.sh
                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:windows_dialog_probe> ${dialog_case})

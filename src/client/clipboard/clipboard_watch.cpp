@@ -13,7 +13,7 @@ void ClipboardWatch::pass() {
     if (!session_active_ || !changed) return;
 
     std::optional<std::string> text = clipboard_.read_text();
-    if (!text || text->empty() || text->size() > kMaxClipboardBytes) return;
+    if (!text || !clipboard_text_travels(*text)) return;
     {
         std::lock_guard lock(last_clipboard_mutex_);
         if (*text == last_clipboard_) return;

@@ -53,7 +53,22 @@ std::string drop_unfinished_files(std::map<std::uint64_t, std::unique_ptr<Incomi
     return fmt::format("{}{} {}", text, text.back() == '.' ? "" : ".", note);
 }
 
+namespace {
+
+// A start that replaces an open transfer of the same id adds none.
+bool room_for(ClientShared& shared, std::uint64_t id) {
+    std::lock_guard lock(shared.incoming_files_mutex);
+    return shared.incoming_files.size() < kMaxOpenIncomingFiles || shared.incoming_files.contains(id);
+}
+
+}  // namespace
+
 void start_incoming_file(ClientShared& shared, std::uint64_t id, std::string_view name) {
+    // Only the network thread starts transfers, so the room found here is still there below.
+    if (!room_for(shared, id)) {
+        set_status(shared, not_received_text(sanitize_file_name(name), ReceiveFailure::TooMany));
+        return;
+    }
     const auto folder = received_files_folder();
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);

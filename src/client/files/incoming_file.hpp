@@ -21,6 +21,10 @@ inline constexpr std::string_view kReceivedFilesFolderName = "Tarvo Recebidos";
 // The Desktop, else the home folder, else the current folder; then "Tarvo Recebidos".
 std::filesystem::path received_files_folder();
 
+// Each open transfer holds a file descriptor: a start beyond this many open ones is refused and
+// the user told (the technician allows more per connection).
+inline constexpr std::size_t kMaxOpenIncomingFiles = 8;
+
 // Creates a new file under a safe, free name; a file that cannot be created drops the transfer.
 void start_incoming_file(ClientShared& shared, std::uint64_t id, std::string_view name);
 void append_incoming_chunk(ClientShared& shared, std::uint64_t id, std::span<const std::uint8_t> data);

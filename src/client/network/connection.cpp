@@ -16,6 +16,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -64,31 +65,75 @@ void configure(Ws& ws) {
         [](websocket::request_type& request) { request.erase(beast::http::field::user_agent); }));
 }
 
+// Runs `cut` when `limit` passes before the step that it guards is over (the deadline dropped).
+// Cutting closes what the step waits on, so the step fails whether or not it can be cancelled.
+// Lives on the connection's strand, like the step.
+class StepDeadline {
+public:
+    StepDeadline(const asio::any_io_executor& executor, std::chrono::milliseconds limit,
+                 std::function<void()> cut)
+        : timer_(executor, limit) {
+        timer_.async_wait(
+            [cut = std::move(cut), alive = std::weak_ptr<int>(alive_)](boost::system::error_code ec) {
+                if (!ec && !alive.expired()) cut();
+            });
+    }
+    ~StepDeadline() { timer_.cancel(); }
+    StepDeadline(const StepDeadline&) = delete;
+    StepDeadline& operator=(const StepDeadline&) = delete;
+
+private:
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    asio::steady_timer timer_;
+};
+
+template <class Ws>
+StepDeadline cut_after(Ws& ws, std::chrono::milliseconds limit) {
+    return StepDeadline(ws.get_executor(), limit, [&ws] {
+        boost::system::error_code ignored;
+        beast::get_lowest_layer(ws).close(ignored);
+    });
+}
+
 // Every resolved address in turn, until one accepts.
-asio::awaitable<std::optional<tcp::socket>> open_tcp(const DialTarget& target) {
+asio::awaitable<std::optional<tcp::socket>> open_tcp(const DialTarget& target,
+                                                     std::chrono::milliseconds limit) {
     auto executor = co_await asio::this_coro::executor;
     tcp::resolver resolver(executor);
+    tcp::socket socket(executor);
+    StepDeadline deadline(executor, limit, [&] {
+        resolver.cancel();
+        boost::system::error_code ignored;
+        socket.close(ignored);
+    });
     auto [resolve_error, addresses] =
         co_await resolver.async_resolve(target.host, std::to_string(target.port), kNoThrow);
     if (resolve_error) co_return std::nullopt;
-    tcp::socket socket(executor);
     auto [connect_error, endpoint] = co_await asio::async_connect(socket, addresses, kNoThrow);
     if (connect_error) co_return std::nullopt;
     co_return std::move(socket);
 }
 
-asio::awaitable<std::unique_ptr<PlainWs>> dial_plain(const DialTarget& target) {
-    auto socket = co_await open_tcp(target);
+template <class Ws>
+asio::awaitable<bool> upgrade(Ws& ws, const DialTarget& target, std::chrono::milliseconds limit) {
+    configure(ws);
+    const auto deadline = cut_after(ws, limit);
+    auto [error] = co_await ws.async_handshake(target.host_header, target.target, kNoThrow);
+    co_return !error;
+}
+
+asio::awaitable<std::unique_ptr<PlainWs>> dial_plain(const DialTarget& target,
+                                                     const ConnectionTimings& timings) {
+    auto socket = co_await open_tcp(target, timings.connect_limit);
     if (!socket) co_return nullptr;
     auto ws = std::make_unique<PlainWs>(kMaxFrameBytes, std::move(*socket));
-    configure(*ws);
-    auto [error] = co_await ws->async_handshake(target.host_header, target.target, kNoThrow);
-    if (error) co_return nullptr;
+    if (!co_await upgrade(*ws, target, timings.upgrade_limit)) co_return nullptr;
     co_return ws;
 }
 
-asio::awaitable<std::unique_ptr<TlsWs>> dial_tls(const DialTarget& target, ssl::context& tls_context) {
-    auto socket = co_await open_tcp(target);
+asio::awaitable<std::unique_ptr<TlsWs>> dial_tls(const DialTarget& target, const ConnectionTimings& timings,
+                                                 ssl::context& tls_context) {
+    auto socket = co_await open_tcp(target, timings.connect_limit);
     if (!socket) co_return nullptr;
     auto ws = std::make_unique<TlsWs>(kMaxFrameBytes, std::move(*socket), tls_context);
     auto& tls = ws->next_layer().next_layer().next_layer();
@@ -96,12 +141,26 @@ asio::awaitable<std::unique_ptr<TlsWs>> dial_tls(const DialTarget& target, ssl::
         co_return nullptr;
     tls.set_verify_mode(ssl::verify_peer);
     tls.set_verify_callback(ssl::host_name_verification(target.host));
-    auto [tls_error] = co_await tls.async_handshake(ssl::stream_base::client, kNoThrow);
-    if (tls_error) co_return nullptr;
-    configure(*ws);
-    auto [error] = co_await ws->async_handshake(target.host_header, target.target, kNoThrow);
-    if (error) co_return nullptr;
+    {
+        const auto deadline = cut_after(*ws, timings.tls_limit);
+        auto [tls_error] = co_await tls.async_handshake(ssl::stream_base::client, kNoThrow);
+        if (tls_error) co_return nullptr;
+    }
+    if (!co_await upgrade(*ws, target, timings.upgrade_limit)) co_return nullptr;
     co_return ws;
+}
+
+// Finishes once nothing has arrived for `limit`, pongs included.
+template <class Ws>
+asio::awaitable<void> watch_silence(Ws& ws, std::chrono::milliseconds limit) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (;;) {
+        const auto due = ws.next_layer().last_received() + limit;
+        if (due <= std::chrono::steady_clock::now()) co_return;
+        timer.expires_at(due);
+        auto [error] = co_await timer.async_wait(kNoThrow);
+        if (error) co_return;
+    }
 }
 
 template <class Ws>
@@ -155,7 +214,8 @@ asio::awaitable<void> run_connection(Ws& ws, const ClientSharedPtr& shared, cons
             std::lock_guard lock(shared->outgoing_mutex);
             shared->outgoing_tx = queue;
         }
-        co_await (read_messages(ws, shared, services) || write_messages(ws, *queue, timings.ping_interval));
+        co_await (read_messages(ws, shared, services) || write_messages(ws, *queue, timings.ping_interval) ||
+                  watch_silence(ws, timings.silence_limit));
     }
     queue->close();
     std::lock_guard lock(shared->outgoing_mutex);
@@ -169,11 +229,11 @@ asio::awaitable<bool> dial_and_run(const std::string& server_url, const ClientSh
     auto target = parse_server_url(server_url);
     if (!target) co_return false;
     if (target->tls) {
-        auto ws = co_await dial_tls(*target, tls_context);
+        auto ws = co_await dial_tls(*target, timings, tls_context);
         if (!ws) co_return false;
         co_await run_connection(*ws, shared, services, timings);
     } else {
-        auto ws = co_await dial_plain(*target);
+        auto ws = co_await dial_plain(*target, timings);
         if (!ws) co_return false;
         co_await run_connection(*ws, shared, services, timings);
     }
@@ -191,6 +251,8 @@ asio::awaitable<void> connection_loop(std::string server_url, ClientSharedPtr sh
     for (;;) {
         set_status_str(*shared, kConnectingText);
         if (co_await dial_and_run(server_url, shared, services, timings, tls_context)) {
+            // A request of that connection is gone with it.
+            shared->requests.withdraw(kConnectionLostText);
             end_session(shared, kConnectionLostText, services);
         } else {
             set_status_str(*shared, kOfflineText);

@@ -17,6 +17,14 @@ namespace tarvo::client {
 struct ConnectionTimings {
     std::chrono::milliseconds ping_interval{20'000};
     std::chrono::milliseconds redial_pause{3'000};
+    // Each dialling step that takes longer fails the attempt (offline). A relay may be slow to
+    // answer, so they are generous.
+    std::chrono::milliseconds connect_limit{20'000};  // name resolution and TCP, all addresses
+    std::chrono::milliseconds tls_limit{20'000};
+    std::chrono::milliseconds upgrade_limit{20'000};
+    // A connection from which nothing arrives for this long, not even the pongs of three pings, is
+    // lost.
+    std::chrono::milliseconds silence_limit{60'000};
 };
 
 // Never completes. Runs its reader and writer on the executor it is spawned on, which must run

@@ -2,8 +2,8 @@
 
 // A stream layer under the client's WebSocket stream that passes every read through a
 // WsFrameGuard: a read that brings the header of a frame over the limit fails, which ends the
-// connection like any other read error. Writes and the teardown pass to the layer below (the
-// client stacks it on a TeardownLimitedStream).
+// connection like any other read error. It also tells when the peer last sent anything. Writes
+// and the teardown pass to the layer below (the client stacks it on a TeardownLimitedStream).
 
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
@@ -11,6 +11,7 @@
 #include <boost/beast/core/buffers_prefix.hpp>
 #include <boost/beast/websocket/error.hpp>
 #include <boost/system/error_code.hpp>
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -37,12 +38,16 @@ public:
                     this->next_.async_read_some(buffers, std::move(self));
                     return;
                 }
+                if (n > 0) last_received_ = std::chrono::steady_clock::now();
                 if (!ec && !inspect(boost::beast::buffers_prefix(n, buffers)))
                     ec = boost::beast::websocket::error::message_too_big;
                 self.complete(ec, n);
             },
             token, this->next_);
     }
+
+    // When the last read brought bytes; the layer's creation before the first.
+    std::chrono::steady_clock::time_point last_received() const { return last_received_; }
 
 private:
     template <class Buffers>
@@ -57,6 +62,7 @@ private:
     }
 
     WsFrameGuard guard_;
+    std::chrono::steady_clock::time_point last_received_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace tarvo::client

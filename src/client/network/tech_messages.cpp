@@ -5,8 +5,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "client/clipboard/clipboard_watch.hpp"
 #include "client/files/incoming_file.hpp"
 #include "client/input/input_queue.hpp"
+#include "client/network/outgoing_queue.hpp"
 #include "client/overlay/overlay_state.hpp"
 #include "client/session/consent.hpp"
 #include "client/session/session.hpp"
@@ -18,13 +20,22 @@ namespace {
 
 void take_up_session_request(const ClientSharedPtr& shared, std::string technician_name,
                              const ClientServicesPtr& services) {
-    if (shared->prompt_open.exchange(true)) return;  // a question or an acceptance is under way
+    std::shared_ptr<OutgoingQueue> connection;  // this message's: the reader runs only while it is up
+    {
+        std::lock_guard lock(shared->outgoing_mutex);
+        connection = shared->outgoing_tx;
+    }
+    auto request = shared->requests.take_up(std::move(connection));
+    if (!request) return;  // an acceptance is being carried out
     if (check_consent(shared->server_url).valid) {
-        spawn_detached([shared, services] { auto_accept_thread(shared, services); });
+        spawn_detached([shared, services, request = std::move(*request)]() mutable {
+            auto_accept_thread(shared, services, std::move(request));
+        });
     } else {
         // Only what the question shows is kept, however long the name that came.
-        spawn_detached([name = shown_technician_name(technician_name), shared, services]() mutable {
-            consent_thread(std::move(name), shared, services);
+        spawn_detached([name = shown_technician_name(technician_name), shared, services,
+                        request = std::move(*request)]() mutable {
+            consent_thread(std::move(name), shared, services, std::move(request));
         });
     }
 }
@@ -120,6 +131,7 @@ struct SessionArms {
     }
     void operator()(TechMsg::ClearDrawings&) { send_overlay_cmd(*shared, OverlayCmd{OverlayCmd::Clear{}}); }
     void operator()(TechMsg::Clipboard& clipboard) {
+        if (!clipboard_text_travels(clipboard.text)) return;  // the bound of the client's own texts
         {
             std::lock_guard lock(shared->clipboard_mutex);
             shared->last_clipboard = clipboard.text;
@@ -139,6 +151,11 @@ void handle_tech_msg(const ClientSharedPtr& shared, TechMsg msg, const ClientSer
     const bool active = shared->session_active.load();
     if (auto* request = std::get_if<TechMsg::RequestSession>(&msg.value)) {
         if (!active) take_up_session_request(shared, std::move(request->name), services);
+        return;
+    }
+    if (!active && std::holds_alternative<TechMsg::EndSession>(msg.value)) {
+        // The technician took its request back: its question closes unanswered.
+        shared->requests.withdraw(technician_ended_text(shared->server_url));
         return;
     }
     if (std::holds_alternative<TechMsg::FrameAck>(msg.value)) {

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "client/network/outgoing_queue.hpp"
 #include "client/session/session.hpp"
+#include "shown_text.hpp"
 #include "utf8.hpp"
 
 namespace tarvo::client {
@@ -26,36 +28,19 @@ std::string technician_ended_text(std::string_view server_url) {
 
 namespace {
 
-bool breaks_the_line(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0x200E || c == 0x200F ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+// The bytes of the first `count` code points of `text` (all of it when it holds fewer).
+std::size_t code_point_prefix(std::string_view text, std::size_t count) {
+    std::size_t pos = 0;
+    for (std::size_t n = 0; n < count && pos < text.size(); ++n) pos += decode_utf8_at(text, pos).length;
+    return pos;
 }
 
 }  // namespace
 
 std::string shown_technician_name(std::string_view name) {
-    std::string shown;
-    std::size_t count = 0;
-    for (std::size_t pos = 0; pos < name.size(); ++count) {
-        if (count == kShownNameLength - 1) {
-            // One more code point fits exactly; anything beyond it is cut.
-            const std::size_t last = decode_utf8_at(name, pos).length;
-            if (pos + last < name.size()) {
-                shown += "…";
-                return shown;
-            }
-        }
-        const Utf8Step step = decode_utf8_at(name, pos);
-        if (!step.valid) {
-            shown += "\uFFFD";
-        } else if (breaks_the_line(step.code_point)) {
-            shown += ' ';
-        } else {
-            shown.append(name.substr(pos, step.length));
-        }
-        pos += step.length;
-    }
-    return shown;
+    // Cleaning keeps the number of code points, so the name is cut first.
+    if (code_point_prefix(name, kShownNameLength) == name.size()) return one_line_text(name);
+    return one_line_text(name.substr(0, code_point_prefix(name, kShownNameLength - 1))) + "…";
 }
 
 std::string consent_question(std::string_view technician_name) {
@@ -68,23 +53,33 @@ std::string consent_question(std::string_view technician_name) {
         shown_technician_name(technician_name));
 }
 
-void consent_thread(std::string technician_name, ClientSharedPtr shared, ClientServicesPtr services) {
-    const bool accepted =
-        services->ask_yes_no(std::string(kConsentCaption), consent_question(technician_name));
-    shared->prompt_open = false;
-    send_client_msg(*shared, ClientMsg{ClientMsg::SessionAnswer{accepted}});
+namespace {
+
+// The request stays taken until the session has started, so no second answer can overtake it.
+void carry_out_answer(const ClientSharedPtr& shared, const ClientServicesPtr& services,
+                      const SessionRequest& request, bool accepted, bool asked) {
+    if (!shared->requests.answer(request)) return;  // withdrawn or replaced: it has no answer
+    send_client_msg_on(request.connection, ClientMsg{ClientMsg::SessionAnswer{accepted}});
     if (accepted) {
-        save_consent(shared->server_url);
+        if (asked) save_consent(shared->server_url);
         start_session(shared, services);
     } else {
         set_status_str(*shared, kRefusedText);
     }
+    if (auto end_text = shared->requests.done(request)) end_session(shared, *end_text, services);
 }
 
-void auto_accept_thread(ClientSharedPtr shared, ClientServicesPtr services) {
-    shared->prompt_open = false;
-    send_client_msg(*shared, ClientMsg{ClientMsg::SessionAnswer{true}});
-    start_session(shared, services);
+}  // namespace
+
+void consent_thread(std::string technician_name, ClientSharedPtr shared, ClientServicesPtr services,
+                    SessionRequest request) {
+    const bool accepted = services->ask_yes_no(std::string(kConsentCaption),
+                                               consent_question(technician_name), *request.question);
+    carry_out_answer(shared, services, request, accepted, true);
+}
+
+void auto_accept_thread(ClientSharedPtr shared, ClientServicesPtr services, SessionRequest request) {
+    carry_out_answer(shared, services, request, true, false);
 }
 
 }  // namespace tarvo::client

@@ -23,8 +23,8 @@ std::string waiting_status_text(std::string_view server_url);
 std::string technician_ended_text(std::string_view server_url);
 
 // The technician's name as the question shows it: one line of at most kShownNameLength code
-// points. Control characters, line and paragraph separators and bidirectional controls become
-// spaces (they could break the question or reorder its text); a longer name is cut and ends in "…".
+// points, cleaned by one_line_text (a line break or a bidirectional control could break the
+// question or reorder its text); a longer name is cut and ends in "…".
 inline constexpr std::size_t kShownNameLength = 64;
 std::string shown_technician_name(std::string_view name);
 
@@ -33,7 +33,9 @@ std::string consent_question(std::string_view technician_name);
 inline constexpr std::string_view kConsentCaption = "Tarvo";
 inline constexpr std::string_view kRefusedText = "Acesso recusado. Aguardando o técnico.";
 
-void consent_thread(std::string technician_name, ClientSharedPtr shared, ClientServicesPtr services);
-void auto_accept_thread(ClientSharedPtr shared, ClientServicesPtr services);
+// Each answers `request` only while it is still the open one (client/session_request.hpp).
+void consent_thread(std::string technician_name, ClientSharedPtr shared, ClientServicesPtr services,
+                    SessionRequest request);
+void auto_accept_thread(ClientSharedPtr shared, ClientServicesPtr services, SessionRequest request);
 
 }  // namespace tarvo::client

@@ -1,5 +1,8 @@
 #include "client/session/session.hpp"
 
+#include <future>
+#include <memory>
+#include <thread>
 #include "client/files/incoming_file.hpp"
 #include "client/input/input_queue.hpp"
 #include "client/session/consent_file.hpp"
@@ -79,6 +82,21 @@ void user_end_session(const ClientSharedPtr& shared, const ClientServicesPtr& se
     spawn_detached([shared] { session_ended_thread(shared); });
     forget_consent();
     end_session(shared, kUserEndedText, services);
+}
+
+void end_session_on_window_close(const ClientSharedPtr& shared, const ClientServicesPtr& services) {
+    const bool was_active = shared->session_active.load();
+    end_session(shared, "", services);  // the text is shown nowhere: the window is gone
+    if (!was_active) return;
+    auto offered = std::make_shared<std::promise<void>>();
+    auto done = offered->get_future();
+    spawn_detached([shared, offered] {
+        session_ended_thread(shared);
+        offered->set_value();
+    });
+    // A queue that stays full leaves the thread waiting; the process ends without it.
+    done.wait_for(kSessionEndedOffer);
+    std::this_thread::sleep_for(kSessionEndedFlush);
 }
 
 void place_overlay_on_selected_monitor(const ClientSharedPtr& shared, const ClientServicesPtr& services) {

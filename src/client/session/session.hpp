@@ -4,6 +4,7 @@
 // the generation rises at every start and every end, and a capture thread runs only while the
 // generation is still the one its start produced.
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,18 @@ void place_overlay_on_selected_monitor(const ClientSharedPtr& shared,
                                        const ClientServicesPtr& services = real_client_services());
 
 void session_ended_thread(ClientSharedPtr shared);
+
+// How long the technician is offered SessionEnded when the window closes during a session: a
+// technician that does not read must not keep the process alive.
+inline constexpr std::chrono::milliseconds kSessionEndedOffer{1000};
+// Then the writer's time to put it on the wire.
+inline constexpr std::chrono::milliseconds kSessionEndedFlush{200};
+
+// The window was closed: a session ends here at once (no more input, capture stopped, overlay
+// hidden; the consent stays), and the technician is told within kSessionEndedOffer if the
+// connection takes it. Returns when the process may end.
+void end_session_on_window_close(const ClientSharedPtr& shared,
+                                 const ClientServicesPtr& services = real_client_services());
 
 // The monitor that a selection means: the one at `selected`, monitor 0 when out of range,
 // nothing without monitors.

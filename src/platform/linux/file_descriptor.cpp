@@ -1,6 +1,7 @@
 #include "platform/file_descriptor.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +20,11 @@ FileDescriptor open_for_reading(const std::filesystem::path& path) {
 
 FileDescriptor create_exclusive(const std::filesystem::path& path) {
     // O_EXCL also refuses a symbolic link at the path, dangling or not.
-    return FileDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    // Held while it is written, so that a starting role never takes it for one left behind
+    // (remove_unheld_file). The file is new: nobody else can hold the lock yet.
+    if (fd.is_open()) ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    return fd;
 }
 
 std::optional<FileFacts> file_facts(const FileDescriptor& fd) {

@@ -54,10 +54,23 @@ std::vector<std::filesystem::path> chosen_files(GtkWidget* dialog, int response)
 // How long a dialog asked for by a side thread waits for the main thread to start GTK.
 constexpr std::chrono::milliseconds kStartUpGrace{3000};
 
+// The dialog on screen, for closing it from elsewhere; read and written on GTK's thread only.
+struct ShownDialog {
+    GtkWidget* widget = nullptr;
+};
+
+// Takes the dialog down as if the user had closed it; a dialog already gone is left alone.
+void close_shown(const std::shared_ptr<ShownDialog>& shown) {
+    gtk::post_to_gtk_thread([shown] {
+        if (shown->widget) gtk_dialog_response(GTK_DIALOG(shown->widget), GTK_RESPONSE_DELETE_EVENT);
+    });
+}
+
 template <class Result>
 struct PendingDialog {
     std::promise<Result> answer;
     Result (*read_answer)(GtkWidget*, int);
+    std::shared_ptr<ShownDialog> shown;
     bool answered = false;
 };
 
@@ -68,6 +81,7 @@ void on_response(GtkDialog* dialog, int response, gpointer data) {
         pending->answered = true;
         pending->answer.set_value(pending->read_answer(GTK_WIDGET(dialog), response));
     }
+    pending->shown->widget = nullptr;
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
@@ -79,24 +93,44 @@ void free_pending(gpointer data, GClosure*) {
 }
 
 // Shows a dialog built by `make` and returns what `read_answer` makes of the user's response;
-// `Result{}` when GTK cannot show it.
+// `Result{}` when GTK cannot show it or `close` closes it.
 template <class Result, class Make>
-Result run_dialog(Make make, Result (*read_answer)(GtkWidget*, int)) {
+Result run_dialog(Make make, Result (*read_answer)(GtkWidget*, int), QuestionClose* close = nullptr) {
+    auto shown = std::make_shared<ShownDialog>();
+    if (close && !close->while_shown([shown] { close_shown(shown); })) return Result{};
+    struct NoLongerShown {
+        QuestionClose* close;
+        ~NoLongerShown() {
+            if (close) close->no_longer_shown();
+        }
+    } no_longer_shown{close};
+
     if (gtk::owned_by_other_thread(kStartUpGrace)) {
-        auto* pending = new PendingDialog<Result>{{}, read_answer};
+        auto* pending = new PendingDialog<Result>{{}, read_answer, shown};
         std::future<Result> answer = pending->answer.get_future();
-        gtk::post_to_gtk_thread([make, pending] {
+        gtk::post_to_gtk_thread([make, pending, shown, close] {
             GtkWidget* dialog = make();
+            shown->widget = dialog;
             g_signal_connect_data(dialog, "response", G_CALLBACK(on_response<Result>), pending,
                                   free_pending<Result>, GConnectFlags{});
+            // A close that came before the dialog existed found nothing to take down. `close`
+            // outlives this: its owner waits for the answer.
+            if (close && close->closed()) {
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
+                return;
+            }
             gtk_window_present(GTK_WINDOW(dialog));
         });
         return answer.get();
     }
     if (!gtk::init_on_this_thread()) return Result{};
     GtkWidget* dialog = make();
+    shown->widget = dialog;
     gtk_window_present(GTK_WINDOW(dialog));
-    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    // A close that came before the dialog existed found nothing to take down: look once more.
+    const int response =
+        close && close->closed() ? GTK_RESPONSE_DELETE_EVENT : gtk_dialog_run(GTK_DIALOG(dialog));
+    shown->widget = nullptr;
     Result result = read_answer(dialog, response);
     gtk_widget_destroy(dialog);
     gtk::flush_pending_events();
@@ -105,8 +139,9 @@ Result run_dialog(Make make, Result (*read_answer)(GtkWidget*, int)) {
 
 }  // namespace
 
-bool ask_yes_no(const std::string& caption, const std::string& text) {
-    return run_dialog<bool>([caption, text] { return make_yes_no_dialog(caption, text); }, yes_no_answer);
+bool ask_yes_no(const std::string& caption, const std::string& text, QuestionClose* close) {
+    return run_dialog<bool>([caption, text] { return make_yes_no_dialog(caption, text); }, yes_no_answer,
+                            close);
 }
 
 std::vector<std::filesystem::path> choose_files(const std::string& title, bool multiple) {

@@ -10,6 +10,9 @@
 #include <commdlg.h>
 #include <objbase.h>
 
+#include <atomic>
+#include <memory>
+#include <string_view>
 #include <thread>
 
 #include "platform/windows/wide_text.hpp"
@@ -75,13 +78,38 @@ std::vector<std::filesystem::path> run_open_dialog(const std::wstring& title, bo
     return {};
 }
 
+// The message box runs its own loop on the asking thread, which alone may end it: a timer of that
+// thread looks every kCloseCheckMs whether the question was closed from elsewhere.
+constexpr UINT kCloseCheckMs = 100;
+thread_local std::atomic<bool>* t_question_closed = nullptr;
+
+BOOL CALLBACK end_message_box(HWND window, LPARAM) {
+    wchar_t name[8] = {};
+    if (::GetClassNameW(window, name, 8) && std::wstring_view(name) == L"#32770") ::EndDialog(window, IDNO);
+    return TRUE;
+}
+
+void CALLBACK check_question_closed(HWND, UINT, UINT_PTR, DWORD) {
+    if (t_question_closed && t_question_closed->load())
+        ::EnumThreadWindows(::GetCurrentThreadId(), end_message_box, 0);
+}
+
 }  // namespace
 
-bool ask_yes_no(const std::string& caption, const std::string& text) {
+bool ask_yes_no(const std::string& caption, const std::string& text, QuestionClose* close) {
     const std::wstring wide_caption = windows::to_wide(caption);
     const std::wstring wide_text = windows::to_wide(text);
-    return ::MessageBoxW(nullptr, wide_text.c_str(), wide_caption.c_str(),
-                         MB_YESNO | MB_ICONQUESTION | MB_TOPMOST | MB_SETFOREGROUND | MB_DEFBUTTON1) == IDYES;
+    auto closed = std::make_shared<std::atomic<bool>>(false);
+    if (close && !close->while_shown([closed] { closed->store(true); })) return false;
+    t_question_closed = closed.get();
+    const UINT_PTR timer = close ? ::SetTimer(nullptr, 0, kCloseCheckMs, check_question_closed) : 0;
+    const int answer =
+        ::MessageBoxW(nullptr, wide_text.c_str(), wide_caption.c_str(),
+                      MB_YESNO | MB_ICONQUESTION | MB_TOPMOST | MB_SETFOREGROUND | MB_DEFBUTTON1);
+    if (timer) ::KillTimer(nullptr, timer);
+    t_question_closed = nullptr;
+    if (close) close->no_longer_shown();
+    return answer == IDYES && !closed->load();
 }
 
 std::vector<std::filesystem::path> choose_files(const std::string& title, bool multiple) {

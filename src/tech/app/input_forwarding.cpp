@@ -116,9 +116,13 @@ public:
         for (const platform::GuiEvent& event : input_.events)
             std::visit([&](const auto& e) { pointer(e); }, event);
         modifiers();
-        if (input_.focused)
+        if (input_.focused) {
             for (const platform::GuiEvent& event : input_.events)
                 std::visit([&](const auto& e) { keyboard(e); }, event);
+            // A key may have brought the modifiers it was pressed with; the client ends the frame
+            // with those held now.
+            send_modifiers(input_.modifiers);
+        }
         return std::move(out_);
     }
 
@@ -157,15 +161,23 @@ private:
     template <class Other>
     void pointer(const Other&) {}
 
+    // Sends the shift, ctrl and alt changes from what was last sent to `now`.
+    void send_modifiers(const platform::GuiModifiers& now) {
+        SentModifiers& sent = state_.sent_modifiers;
+        if (now.shift != sent.shift) out_.push_back(key_msg(vk::shift, now.shift));
+        if (now.ctrl != sent.ctrl) out_.push_back(key_msg(vk::control, now.ctrl));
+        if (now.alt != sent.alt) out_.push_back(key_msg(vk::menu, now.alt));
+        sent = now;
+    }
+
     void modifiers() {
         SentModifiers& sent = state_.sent_modifiers;
         if (input_.focused) {
-            const platform::GuiModifiers& now = input_.modifiers;
-            if (now.shift != sent.shift) out_.push_back(key_msg(vk::shift, now.shift));
-            if (now.ctrl != sent.ctrl) out_.push_back(key_msg(vk::control, now.ctrl));
-            if (now.alt != sent.alt) out_.push_back(key_msg(vk::menu, now.alt));
-            sent = now;
+            send_modifiers(input_.modifiers);
         } else {
+            // Whatever went down goes up: keys first, then the modifiers held with them.
+            for (const auto& [key, code] : state_.held_keys) out_.push_back(key_msg(code, false));
+            state_.held_keys.clear();
             if (sent.shift) out_.push_back(key_msg(vk::shift, false));
             if (sent.ctrl) out_.push_back(key_msg(vk::control, false));
             if (sent.alt) out_.push_back(key_msg(vk::menu, false));
@@ -178,8 +190,20 @@ private:
     void keyboard(const ev::Paste&) { press_and_release(out_, vk::letter('V')); }
     void keyboard(const ev::Text& e) { out_.push_back(TechMsg{TechMsg::Text{e.text}}); }
     void keyboard(const ev::Key& e) {
-        if (const std::optional<std::uint16_t> vk = key_vk(e.key, e.modifiers))
-            out_.push_back(key_msg(*vk, e.pressed));
+        if (!e.pressed) {
+            // Sent up exactly when it was sent down, as the code it went down as.
+            const auto held = state_.held_keys.find(e.key);
+            if (held == state_.held_keys.end()) return;
+            out_.push_back(key_msg(held->second, false));
+            state_.held_keys.erase(held);
+            return;
+        }
+        const std::optional<std::uint16_t> vk = key_vk(e.key, e.modifiers);
+        if (!vk) return;
+        // Ctrl pressed and let go within one frame still reaches the client before its letter.
+        send_modifiers(e.modifiers);
+        out_.push_back(key_msg(*vk, true));
+        state_.held_keys.insert_or_assign(e.key, *vk);
     }
     template <class Other>
     void keyboard(const Other&) {}

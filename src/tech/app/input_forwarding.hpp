@@ -4,6 +4,7 @@
 // messages for the client. Pure: the caller sends what forward_input returns, in order.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -26,11 +27,16 @@ std::optional<std::uint16_t> key_vk(platform::GuiKey key, const platform::GuiMod
 // Wheel units per reported step.
 float wheel_factor(platform::GuiWheelUnit unit);
 
-// What forwarding remembers between frames; all three live in the application record.
+// Keys sent down and not yet up, with the code each went as: its release goes as the same code
+// whatever the modifiers did meanwhile.
+using HeldKeys = std::map<platform::GuiKey, std::uint16_t>;
+
+// What forwarding remembers between frames; all of it lives in the application record.
 struct ForwardingState {
     std::set<MouseButton>& held_buttons;
     std::optional<RemotePixel>& last_pointer;
     SentModifiers& sent_modifiers;
+    HeldKeys& held_keys;
 };
 
 std::vector<TechMsg> forward_input(const FrameInput& input, const ImageRect& image, FrameSize frame,

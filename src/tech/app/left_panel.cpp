@@ -15,6 +15,7 @@ namespace {
 
 constexpr float kCardMargin = 6.0f;
 constexpr ImU32 kSessionActiveColour = IM_COL32(30, 200, 90, 255);
+constexpr ImU32 kRepeatedIdColour = IM_COL32(240, 170, 40, 255);
 constexpr const char* kNoSessionHint =
     "Nenhuma sessão ativa.\n\nPeça ao cliente para abrir o tarvo.exe e clique em \"Conectar\" no ID dele.";
 
@@ -75,11 +76,27 @@ CardView card_view(std::uint64_t connection_id, const ClientEntry& entry) {
             entry.session_status};
 }
 
+std::vector<CardView> card_views(const std::map<std::uint64_t, ClientEntry>& clients) {
+    std::map<std::string_view, int> cards_per_id;
+    for (const auto& [id, entry] : clients) ++cards_per_id[entry.attendance_id];
+    std::vector<CardView> cards;
+    cards.reserve(clients.size());
+    for (const auto& [id, entry] : clients) {
+        cards.push_back(card_view(id, entry));
+        cards.back().repeated_id = cards_per_id[entry.attendance_id] > 1;
+    }
+    return cards;
+}
+
 void client_card(const CardView& card, std::vector<CardAction>& actions, const platform::GuiFonts& fonts) {
     const std::uint64_t connection_id = card.connection_id;
     ImGui::PushID(fmt::format("card{}", connection_id).c_str());
     group_frame([&] {
         label(card.attendance_id, fonts.size18, strong_text_colour());
+        if (card.repeated_id) {
+            label(kRepeatedIdText, nullptr, kRepeatedIdColour);
+            note_control(kRepeatedIdText);
+        }
         label(card.names);
         switch (card.session_status) {
             case SessionStatus::Idle:
@@ -131,8 +148,7 @@ void left_panel(TechApp& app, const platform::GuiFonts& fonts) {
     std::vector<CardView> cards;
     {
         std::scoped_lock lock(app.state->mutex);
-        cards.reserve(app.state->clients.size());
-        for (const auto& [id, entry] : app.state->clients) cards.push_back(card_view(id, entry));
+        cards = card_views(app.state->clients);
     }
     std::vector<CardAction> actions;
     if (cards.empty()) label("Nenhum cliente aberto no momento.", nullptr, weak_text_colour());

@@ -4,7 +4,9 @@
 // buttons, and the log. Also the central panel shown while no session is active.
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gui_host.hpp"
@@ -27,8 +29,16 @@ struct CardView {
     std::string attendance_id;
     std::string names;  // "host - user"
     SessionStatus session_status = SessionStatus::Idle;
+    bool repeated_id = false;  // another card shows the same attendance ID
 };
 CardView card_view(std::uint64_t connection_id, const ClientEntry& entry);
+
+// The cards of every client in connection id order, those that share an attendance ID marked.
+std::vector<CardView> card_views(const std::map<std::uint64_t, ClientEntry>& clients);
+
+// Shown under an attendance ID that more than one card carries: the ID alone no longer tells
+// which computer the card is.
+inline constexpr std::string_view kRepeatedIdText = "ID repetido em outro cartão";
 
 // One client's card; appends at most one action. Called with the TechState lock released.
 void client_card(const CardView& card, std::vector<CardAction>& actions, const platform::GuiFonts& fonts);

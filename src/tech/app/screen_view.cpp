@@ -116,8 +116,9 @@ void screen_view(TechApp& app, platform::GuiContext& context, std::uint64_t conn
 
     const FrameInput input = frame_input_snapshot(context);
     if (app.tool == Tool::Control) {
-        send_all(queue, forward_input(input, image, frame,
-                                      {app.held_buttons, app.last_pointer, app.sent_modifiers}));
+        send_all(queue,
+                 forward_input(input, image, frame,
+                               {app.held_buttons, app.last_pointer, app.sent_modifiers, app.held_keys}));
     } else {
         send_all(queue,
                  drawing_step(app.tool, drag, {app.drawing, app.shapes, app.pen_color, app.keep_drawings}));

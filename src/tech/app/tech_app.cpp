@@ -80,6 +80,7 @@ void TechApp::reset_view_state() {
     shapes.shapes.clear();
     held_buttons.clear();
     sent_modifiers = SentModifiers{};
+    held_keys.clear();
     drawing.reset();
     last_pointer.reset();
 }

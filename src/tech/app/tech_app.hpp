@@ -41,6 +41,7 @@ struct TechApp final : platform::GuiApp {
     std::uint16_t port = 0;
     bool keep_drawings = false;
     SentModifiers sent_modifiers;
+    HeldKeys held_keys;  // forwarded down, not yet up
     Tool tool = Tool::Control;
 
     void update(platform::GuiContext& context) override;

@@ -1,9 +1,37 @@
 #include "tech/app/tech_window.hpp"
 
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+
 #include "platform/gui_host.hpp"
 #include "tech/app/tech_app.hpp"
+#include "tech/client_queue.hpp"
 
 namespace tarvo::tech {
+namespace {
+
+// Long enough for a client reading at any sane pace; a stalled one does not keep the process.
+constexpr auto kEndSessionWriteLimit = std::chrono::seconds(2);
+
+// The window is gone: a session still on is ended as "Encerrar sessão" would, and the process
+// waits until the client's connection has carried the end.
+void end_session_at_close(TechState& state) {
+    std::shared_ptr<ClientQueueSender> queue;
+    {
+        std::scoped_lock lock(state.mutex);
+        const std::optional<std::uint64_t> active = std::exchange(state.active_client, std::nullopt);
+        auto entry = active ? state.clients.find(*active) : state.clients.end();
+        if (entry == state.clients.end()) return;
+        entry->second.session_status = SessionStatus::Idle;
+        queue = entry->second.queue_tx;
+    }
+    send_tech_msg(*queue, TechMsg{TechMsg::EndSession{}});
+    queue->wait_written(kEndSessionWriteLimit);
+}
+
+}  // namespace
 
 void run_tech_window(std::string display_name, TechStatePtr state, std::uint16_t port) {
     platform::GuiWindowOptions options;
@@ -14,10 +42,11 @@ void run_tech_window(std::string display_name, TechStatePtr state, std::uint16_t
     options.min_width = 900;
     options.min_height = 600;
     options.accept_dropped_files = true;
-    platform::run_gui_window(
-        options, [&](platform::GuiContext& context) -> std::unique_ptr<platform::GuiApp> {
-            return create_tech_app(context, std::move(display_name), std::move(state), port);
-        });
+    platform::run_gui_window(options,
+                             [&](platform::GuiContext& context) -> std::unique_ptr<platform::GuiApp> {
+                                 return create_tech_app(context, std::move(display_name), state, port);
+                             });
+    end_session_at_close(*state);
 }
 
 }  // namespace tarvo::tech

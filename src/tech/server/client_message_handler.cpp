@@ -5,6 +5,7 @@
 #include <new>
 
 #include "codec.hpp"
+#include "shown_text.hpp"
 #include "tech/client_queue.hpp"
 #include "tech/clipboard_watch.hpp"
 #include "tech/server/frame_buffer.hpp"
@@ -23,8 +24,9 @@ ClientMessageHandler::~ClientMessageHandler() {
 
 namespace {
 
+// Peer texts end up in cards and log lines: bounded, and on one line in their own order.
 void bound_text(std::string& text, std::size_t max_bytes) {
-    text.resize(utf8_prefix(text, max_bytes).size());
+    text = one_line_text(utf8_prefix(text, max_bytes));
 }
 
 void bound_monitors(std::vector<MonitorInfo>& monitors) {
@@ -77,12 +79,22 @@ ClientMessageHandler::Outcome ClientMessageHandler::apply(ClientMsg::Variant& me
                 receive_file_end(*state_, receiving_files_, received_names_, m);
             } else {
                 static_assert(std::is_same_v<M, ClientMsg::Info>);
-                bound_text(m.text, kMaxInfoBytes);
-                push_log(*state_, std::move(m.text));
+                on_info(m);
             }
         },
         message);
     return outcome;
+}
+
+void ClientMessageHandler::on_info(ClientMsg::Info& info) {
+    bound_text(info.text, kMaxInfoBytes);
+    std::string id;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (const ClientEntry* client = entry()) id = client->attendance_id;
+    }
+    // Named as the client's, so it cannot pass for a line of the technician's own.
+    push_log(*state_, fmt::format("Mensagem do cliente {}: {}", id, info.text));
 }
 
 void ClientMessageHandler::on_file_start(const ClientMsg::FileStart& start) {
@@ -198,7 +210,7 @@ void ClientMessageHandler::on_monitors(ClientMsg::Monitors& monitors) {
 
 void ClientMessageHandler::on_clipboard(ClientMsg::Clipboard& clipboard) {
     // The same bounds as the texts the technician sends.
-    if (clipboard.text.empty() || clipboard.text.size() > kMaxClipboardBytes) return;
+    if (!clipboard_text_travels(clipboard.text)) return;
     {
         std::lock_guard lock(state_->mutex);
         if (state_->active_client != connection_id_) return;

@@ -49,6 +49,7 @@ private:
     std::uint64_t on_frame(ClientMsg::Frame& frame, std::size_t message_bytes);
     void on_monitors(ClientMsg::Monitors& monitors);
     void on_clipboard(ClientMsg::Clipboard& clipboard);
+    void on_info(ClientMsg::Info& info);
     void on_file_start(const ClientMsg::FileStart& start);
     Outcome apply(ClientMsg::Variant& message, std::size_t message_bytes);
 

@@ -58,6 +58,7 @@ asio::awaitable<void> write_queued(WsStream& ws, ClientQueueReceiver& queue) {
         ws.binary(true);
         auto [ec, size] = co_await ws.async_write(asio::buffer(*item), use_tuple);
         if (ec) break;
+        queue.mark_written();
     }
     cancel_socket(ws);
 }
