@@ -13,16 +13,36 @@ namespace tarvo::client {
 ClientShared::ClientShared() : input(std::make_unique<InputQueue>(session_generation)) {}
 ClientShared::~ClientShared() = default;
 
-void set_status(ClientShared& shared, std::string text) {
+namespace {
+
+enum class StatusKind { Event, FileFailure, Connection };
+
+void change_status(ClientShared& shared, std::string text, StatusKind kind) {
     {
         std::lock_guard lock(shared.status_mutex);
+        if (kind == StatusKind::Connection && shared.status_holds_file_failure) return;
         shared.status = std::move(text);
+        shared.status_holds_file_failure = kind == StatusKind::FileFailure;
     }
     wake_window();
 }
 
+}  // namespace
+
+void set_status(ClientShared& shared, std::string text) {
+    change_status(shared, std::move(text), StatusKind::Event);
+}
+
 void set_status_str(ClientShared& shared, std::string_view text) {
     set_status(shared, std::string(text));
+}
+
+void set_file_failure_status(ClientShared& shared, std::string text) {
+    change_status(shared, std::move(text), StatusKind::FileFailure);
+}
+
+void set_connection_status(ClientShared& shared, std::string_view text) {
+    change_status(shared, std::string(text), StatusKind::Connection);
 }
 
 std::string status_text(ClientShared& shared) {

@@ -41,6 +41,9 @@ struct ClientShared {
 
     std::mutex status_mutex;  // innermost lock
     std::string status = "Conectando...";
+    // The status tells of a file that did not arrive or could not be sent: it stays until the
+    // next file event or session change, whatever the connection does meanwhile.
+    bool status_holds_file_failure = false;  // guarded by status_mutex
 
     std::mutex overlay_mutex;
     std::shared_ptr<OverlaySender> overlay_tx;  // guarded by overlay_mutex
@@ -65,8 +68,13 @@ struct ClientShared {
 
 using ClientSharedPtr = std::shared_ptr<ClientShared>;
 
+// A file event or a session change: replaces whatever the status line shows.
 void set_status(ClientShared& shared, std::string text);
 void set_status_str(ClientShared& shared, std::string_view text);
+// A file failure: replaces the status line and holds it against connection statuses.
+void set_file_failure_status(ClientShared& shared, std::string text);
+// The connection's state: shown unless the status line holds a file failure.
+void set_connection_status(ClientShared& shared, std::string_view text);
 std::string status_text(ClientShared& shared);
 void wake_window();
 

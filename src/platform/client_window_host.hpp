@@ -40,6 +40,11 @@ public:
     virtual void set_text(ControlId control, const std::string& text) = 0;
     virtual void set_enabled(ControlId control, bool enabled) = 0;
 
+    // The height a label needs to show its whole text, wrapped at its present width.
+    virtual int text_height(ControlId control) = 0;
+    virtual void move_control(ControlId control, int x, int y, int width, int height) = 0;
+    virtual void set_client_size(int width, int height) = 0;
+
     // A function callable from any thread that makes `on_wake` run soon on the window's thread.
     // It stays safe to call after the window is gone (it then does nothing).
     virtual std::function<void()> make_waker(std::function<void()> on_wake) = 0;

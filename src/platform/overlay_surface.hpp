@@ -5,8 +5,8 @@
 //
 // Life cycle: made once by the overlay thread and used by that thread only. It starts hidden.
 // Without a compositor a translucent window cannot blend; the back end then shows only the
-// pixels that are at least half opaque, at full opacity, so strokes stay visible and faint fills
-// vanish.
+// pixels that are at least half opaque, at full opacity, and says so through blends(), so that
+// the picture can be drawn in opaque colours.
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +22,10 @@ public:
 
     // Handles the window system's pending events for this window; never waits.
     virtual void pump() = 0;
+
+    // Whether translucent pixels blend with what is below. It can change while the window is
+    // shown (a compositor starting or stopping); the next picture presented follows it.
+    virtual bool blends() const { return true; }
 
     // Moves the window over `rect` (desktop pixels) and shows it above all others.
     virtual void place(const DesktopRect& rect) = 0;

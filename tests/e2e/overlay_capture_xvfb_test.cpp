@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "support/child_process.hpp"
 #include "support/tarvo_roles.hpp"
 #include "support/tech_core_host.hpp"
 #include "support/wait.hpp"
@@ -114,6 +115,50 @@ TEST_F(OverlayCaptureTest, DrawingAndFrameShowOnTheScreenButNotInTheStream) {
         ASSERT_TRUE(p);
         EXPECT_FALSE(near(*p, kOverlayFrame, 40)) << "the overlay's frame is in the stream at x " << x;
     }
+}
+
+// The technician's highlighter (alpha 90) on a desktop without a compositor shows opaque; a
+// compositor started during the session makes it blend with the desktop, and once it stops the
+// stroke is opaque again.
+TEST_F(OverlayCaptureTest, TheHighlighterShowsWithAndWithoutACompositor) {
+    const int row = kDesktop.y + 7 * 40 + 20;
+    const float y = static_cast<float>(row) / kHeight;
+    const Rgb marker{255, 220, 0};
+    host_->send(TechMsg{TechMsg::Draw{Shape{.id = 78,
+                                            .kind = ShapeKind::Highlight,
+                                            .color = {marker[0], marker[1], marker[2], 90},
+                                            .width = 24.0f,
+                                            .points = {{0.2f, y}, {0.5f, y}, {0.8f, y}},
+                                            .done = true,
+                                            .keep = true}}});
+    const PixelRect band{250, row - 3, 520, 6};
+    const auto opaque_share = [&] {
+        return count_colour(grab_screen(xvfb_.display(), band), {0, 0, band.width, band.height}, marker, 12) *
+               100 / (band.width * band.height);
+    };
+    // Block centres under the stroke show the highlighter's colour over the desktop's.
+    const auto blended = [&] {
+        const RgbImage screen = grab_screen(xvfb_.display());
+        for (int x = kDesktop.x + 4 * 40 + 20; x < 760; x += 40) {
+            const Rgb beneath = desktop_->pattern_at(x - kDesktop.x, row - kDesktop.y);
+            Rgb want{};
+            for (int c = 0; c < 3; ++c)
+                want[c] = static_cast<std::uint8_t>((marker[c] * 90 + beneath[c] * 165) / 255);
+            if (count_colour(screen, {x - 2, row - 2, 4, 4}, want, 12) != 16) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(wait_until([&] { return opaque_share() > 95; }, 15s)) << "no compositor: " << opaque_share();
+    grab_screen(xvfb_.display()).save_png(artifacts_ / "highlighter-no-compositor.png");
+
+    ChildProcess compositor({.argv = {"xcompmgr"}, .env = {{"DISPLAY", xvfb_.display()}}});
+    ASSERT_TRUE(compositor.started());
+    EXPECT_TRUE(wait_until(blended, 15s)) << "with a compositor the highlighter did not blend";
+    grab_screen(xvfb_.display()).save_png(artifacts_ / "highlighter-compositor.png");
+
+    compositor.stop();
+    EXPECT_TRUE(wait_until([&] { return opaque_share() > 95; }, 15s))
+        << "compositor gone: " << opaque_share();
 }
 
 }  // namespace

@@ -172,6 +172,39 @@ TEST_F(ClientWindowXvfbTest, ShowsTheIdAndFollowsTheSession) {
     EXPECT_EQ(recorded_.sent.front(), std::filesystem::path("/tmp/relatorio.pdf"));
 }
 
+// A status longer than the label's two lines is shown whole: the label grows, the buttons and the
+// window's bottom move down by as much (and still work there), and a short status gives the room
+// back.
+TEST_F(ClientWindowXvfbTest, ALongStatusShowsWholeAndTheWindowGrowsForIt) {
+    run_window([&](const test::XWindowInfo& window) {
+        const auto height = [&] {
+            const auto now = test::find_window(display(), test::viewable(test::with_class("TarvoCliente")));
+            return now ? now->rect.height : 0;
+        };
+        set_session(true,
+                    "Sessão encerrada pelo técnico. Arquivo não recebido: enorme3g.bin (transferência "
+                    "interrompida: o disco ficou cheio antes do fim do arquivo, que tinha 3 GB). Arquivo não "
+                    "recebido: relatorio-trimestral-final-revisado.pdf (transferência interrompida)");
+        ASSERT_TRUE(test::wait_until([&] { return height() > 250 + 40; }, 10s)) << "height " << height();
+        const int grown = height() - 250;
+        std::this_thread::sleep_for(300ms);  // the new layout's paint
+        const test::RgbImage screen = test::grab_screen(display());
+        screen.crop({window.rect.x, window.rect.y, 380, 250 + grown})
+            .save_png(::testing::TempDir() + "client_window_long_status.png");
+        // Text on the lines below the label's first two, above the buttons' new place.
+        EXPECT_GT(test::count_colour(screen, {window.rect.x + 20, window.rect.y + 166, 340, grown},
+                                     {48, 48, 48}, 60),
+                  50);
+        // Nothing of the text where the buttons were: they moved down with the label's growth.
+        const int end_x = window.rect.x + 230 + 65;
+        test::click_at(display(), end_x, window.rect.y + 186 + grown + 18);
+        EXPECT_TRUE(test::wait_until([&] { return recorded_.end_calls == 1; }, 5s));
+
+        set_session(true, "Sessão ativa.");
+        EXPECT_TRUE(test::wait_until([&] { return height() == 250; }, 10s)) << "height " << height();
+    });
+}
+
 // Runs last: it changes the display's DPI setting.
 TEST_F(ClientWindowXvfbTest, ScalesWithTheDisplayDpi) {
     ASSERT_EQ(xvfb().run("echo 'Xft.dpi: 144' | xrdb -nocpp -merge"), 0);

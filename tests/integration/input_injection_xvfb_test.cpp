@@ -12,14 +12,11 @@
 
 #include "client/input/desktop_input.hpp"
 #include "platform/linux/x_connect.hpp"
+#include "support/gtk_text_probe.hpp"
+#include "support/gui_library_leaks.hpp"
 #include "support/wait.hpp"
 #include "support/x_test_window.hpp"
 #include "support/xvfb.hpp"
-
-// Xlib hands out the names of Unicode keysyms in memory that nobody may free.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:XKeysymToString\n";
-}
 
 namespace tarvo::client {
 namespace {
@@ -181,6 +178,100 @@ TEST_F(InputInjectionXvfb, ALongTextOfManyDifferentCharactersArrivesInOrder) {
     EXPECT_EQ(got, want);
 }
 
+// A toolkit application looks each key up in its own copy of the keyboard map when it gets round
+// to the event, long after the server delivered it when thousands arrive at once, and longer still
+// when it stalls for a moment now and then. Characters of
+// the map go on their own keys; far more different others than there are spare keys take turns on
+// those, and every character still arrives, in order.
+TEST_F(InputInjectionXvfb, ThousandsOfMixedCharactersSentAtOnceReachATextViewExactly) {
+    const char* const alphabet[] = {
+        "a",
+        "b",
+        "c",
+        "x",
+        "y",
+        "z",
+        "A",
+        "Q",
+        "Z",
+        "0",
+        "7",
+        " ",
+        " ",
+        ".",
+        ",",
+        "!",
+        "?",
+        "@",
+        "~",
+        "{",
+        "\n",
+        "\xC3\xA1",
+        "\xC3\xA3",
+        "\xC3\xA7",
+        "\xC3\xA9",
+        "\xC3\xAA",
+        "\xC3\xAD",
+        "\xC3\xB3",
+        "\xC3\xBC",
+        "\xC3\xB1",
+        "\xC3\x87",
+        "\xC3\x89",
+        "\xC3\x9F",
+        "\xC3\xB8",
+        "\xC5\x93",
+        "\xC5\xBE",
+        "\xC4\x9F",
+        "\xE2\x82\xAC",
+        "\xE2\x84\xA2",
+        "\xE2\x86\x92",
+        "\xE2\x9C\x93",
+        "\xC2\xA9",
+        "\xC2\xB0",
+        "\xCE\xB1",
+        "\xD0\xB6",
+        "\xE4\xB8\xAD",
+        "\xE2\x88\x9E",
+        "\xF0\x9F\x98\x80",
+        "\xF0\x9F\x99\x82",
+        "\xF0\x9D\x84\x9E",
+        "\xF0\x9F\x9A\x80",
+        "\xF0\x9F\x8D\x95",
+    };
+    std::string text;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += alphabet[(seed >> 16) % std::size(alphabet)];
+    }
+    {
+        test::GtkTextProbe view(100, 100, 800, 600, {.every = 400, .pause = 500ms});
+        ASSERT_TRUE(view.ok());
+        // Typing waits for the view to hold the focus, or the keys would go to the test's window.
+        ASSERT_TRUE(test::wait_until(
+            [&] {
+                Window focus = 0;
+                int revert = 0;
+                XGetInputFocus(probe_, &focus, &revert);
+                return focus == view.window();
+            },
+            5s));
+        inject_text(text);
+        // Until all has arrived, or the view holds something that is not the text's beginning.
+        test::wait_until(
+            [&] {
+                const std::string got = view.text();
+                return got.size() >= text.size() || text.compare(0, got.size(), got) != 0;
+            },
+            60s, 50ms);
+        const std::string got = view.text();
+        EXPECT_EQ(got.size(), text.size());
+        const auto first_difference = std::mismatch(got.begin(), got.end(), text.begin(), text.end());
+        EXPECT_TRUE(got == text) << "first difference at byte " << (first_difference.first - got.begin());
+    }
+    window_->focus();
+}
+
 // The keys borrowed for typing go back to having no symbols once typing has been idle.
 TEST_F(InputInjectionXvfb, BorrowedKeysAreEmptiedAfterTypingGoesIdle) {
     const KeySym emoji = 0x0101F600;
@@ -202,10 +293,10 @@ TEST_F(InputInjectionXvfb, BorrowedKeysAreEmptiedAfterTypingGoesIdle) {
 }
 
 // A key the technician holds stays down without repeating by itself, on the keyboard's own key
-// even right after typing lent another key that character, and its release reaches that key.
+// even right after typing lent a key, and its release reaches that key.
 TEST_F(InputInjectionXvfb, AHeldKeyNeitherRepeatsNorSticks) {
-    inject_text("a");
-    ASSERT_EQ(keys_pressed(1), (std::vector<std::string>{"a"}));
+    inject_text("\xC3\xA9");  // "é", not on the keyboard map
+    ASSERT_EQ(keys_pressed(1), (std::vector<std::string>{"eacute"}));
     const unsigned int lent_keycode = wait_for(ReceivedInput::Kind::KeyDown, 1)[0].detail;
     window_->clear_received();
 

@@ -121,19 +121,32 @@ TEST_F(OverlayXvfbTest, DrawingShowsOnScreenAndClicksReachTheWindowBelow) {
         [&] { return !test::find_window(display(), test::viewable(test::with_class("TarvoOverlay"))); }, 5s));
 }
 
-TEST_F(OverlayXvfbTest, HalfTransparentStrokesStillShowWithoutACompositor) {
+// Without a compositor nothing can blend: every stroke shows opaque in its own colour, the
+// technician's highlighter (alpha 90) as well as a half-transparent pen.
+TEST_F(OverlayXvfbTest, TranslucentStrokesShowOpaqueWithoutACompositor) {
     auto surface = platform::create_overlay_surface();
     ASSERT_NE(surface, nullptr);
-    OverlayState state(*surface);
-    // A highlighter's alpha of 140 is more than half: shown opaque in its own colour.
-    state.run_pass({{OverlayCmd::Place{0, 0, 800, 600}}, thick_line(1, {0, 200, 0, 140})});
-    EXPECT_TRUE(test::wait_until(
-        [&] {
-            surface->pump();
-            return test::count_colour(test::grab_screen(display()), {300, 296, 200, 8}, {0, 200, 0}, 8) ==
-                   1600;
-        },
-        5s));
+    EXPECT_FALSE(surface->blends());
+    const struct {
+        ShapeKind kind;
+        Rgba color;
+    } strokes[] = {{ShapeKind::Pen, {0, 200, 0, 140}}, {ShapeKind::Highlight, {255, 230, 0, 90}}};
+    for (const auto& stroke : strokes) {
+        OverlayState state(*surface);
+        OverlayCmd line = thick_line(1, stroke.color);
+        std::get<OverlayCmd::Upsert>(line.value).shape.kind = stroke.kind;
+        state.run_pass({{OverlayCmd::Place{0, 0, 800, 600}}, std::move(line)});
+        const Rgb colour{stroke.color[0], stroke.color[1], stroke.color[2]};
+        EXPECT_TRUE(test::wait_until(
+            [&] {
+                surface->pump();
+                return test::count_colour(test::grab_screen(display()), {300, 296, 200, 8}, colour, 8) ==
+                       1600;
+            },
+            5s))
+            << "alpha " << int{stroke.color[3]};
+        state.run_pass({{OverlayCmd::Hide{}}});
+    }
 }
 
 TEST_F(OverlayXvfbTest, OverlayThreadFollowsTheQueue) {
@@ -196,6 +209,56 @@ TEST_F(CompositedOverlayXvfbTest, TranslucentStrokesBlendWithTheWindowBelow) {
         5s));
     // Away from the stroke the window below shows unchanged.
     EXPECT_EQ(test::count_colour(screen, {240, 300, 160, 8}, under, 2), 160 * 8);
+}
+
+// A compositor that starts while the overlay is shown, and stops again: the overlay follows
+// each change, blending while it runs and opaque (never a black window) without it.
+TEST(CompositorChangeOverlayXvfbTest, TheOverlayFollowsACompositorStartingAndStopping) {
+    test::Xvfb xvfb(test::XvfbOptions{640, 480, 24, {}});
+    ASSERT_TRUE(xvfb.ok());
+    const std::string& display = xvfb.display();
+    test::XTestWindow below(display, {0, 0, 640, 480}, 640);  // one block: a single colour
+    ASSERT_TRUE(below.ok());
+    auto surface = platform::create_overlay_surface();
+    ASSERT_NE(surface, nullptr);
+    OverlayState state(*surface);
+    OverlayCmd line = thick_line(1, {0, 0, 255, 100});
+    std::get<OverlayCmd::Upsert>(line.value).shape.kind = ShapeKind::Highlight;
+    state.run_pass({{OverlayCmd::Place{0, 0, 640, 480}}, std::move(line)});
+
+    const Rgb under = below.pattern_at(320, 240);
+    const auto blend = [](int src, int dst) {
+        return static_cast<std::uint8_t>((src * 100 + dst * 155) / 255);
+    };
+    const Rgb blended{blend(0, under[0]), blend(0, under[1]), blend(255, under[2])};
+    test::RgbImage screen;
+    // What the overlay thread does between commands: handle the window's events, repaint if asked.
+    const auto shows = [&](const Rgb& stroke) {
+        return test::wait_until(
+            [&] {
+                surface->pump();
+                state.run_pass({});
+                screen = test::grab_screen(display);
+                return test::count_colour(screen, {240, 236, 160, 8}, stroke, 6) == 160 * 8 &&
+                       test::count_colour(screen, {240, 300, 160, 8}, under, 2) == 160 * 8;
+            },
+            10s);
+    };
+    const auto save = [&](const char* name) { screen.save_png(::testing::TempDir() + name); };
+
+    EXPECT_TRUE(shows(kStroke)) << "no compositor yet: the highlighter opaque";
+    save("overlay_before_compositor.png");
+
+    test::ChildProcess compositor({.argv = {"xcompmgr"}, .env = {{"DISPLAY", display}}});
+    ASSERT_TRUE(compositor.started());
+    EXPECT_TRUE(shows(blended)) << "the compositor started: the highlighter blends";
+    EXPECT_TRUE(surface->blends());
+    save("overlay_with_compositor.png");
+
+    compositor.stop();
+    EXPECT_TRUE(shows(kStroke)) << "the compositor stopped: opaque again";
+    EXPECT_FALSE(surface->blends());
+    save("overlay_after_compositor.png");
 }
 
 }  // namespace

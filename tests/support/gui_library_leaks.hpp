@@ -1,7 +1,8 @@
 #pragma once
 
 // Memory that the GUI and desktop libraries keep for the life of the process (type caches, font
-// configuration, the D-Bus connection): they never free it, so the leak checker is told to let
+// configuration, the D-Bus connection, the names Xlib hands out for Unicode keysyms): they never
+// free it, so the leak checker is told to let
 // it be. Include this in exactly one file of a test program that uses GTK.
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -19,5 +20,6 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libatk-bridge-2.0.so\n"
            "leak:libatspi.so\n"
            "leak:libgdk_pixbuf-2.0.so\n"
-           "leak:librsvg-2.so\n";
+           "leak:librsvg-2.so\n"
+           "leak:XKeysymToString\n";
 }

@@ -32,5 +32,29 @@ TEST(ClientWindowLayout, ScalesWithTheSystemDpiButNeverBelow96) {
     }
 }
 
+// The status label takes the height its text needs, never less than its own; the buttons below
+// move down and the window grows by the same amount; the controls above stay.
+TEST(ClientWindowLayout, AStatusThatNeedsMoreRoomPushesTheButtonsAndTheBottomDown) {
+    struct Case {
+        unsigned dpi;
+        int status_height;
+        int extra;
+    };
+    const Case cases[] = {{96, 18, 0}, {96, 40, 0}, {96, 90, 50}, {144, 60, 0}, {144, 150, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dpi << " dpi, " << c.status_height);
+        const ClientWindowLayout base = client_window_layout(c.dpi);
+        const ClientWindowLayout grown = grown_for_status(base, c.status_height);
+        EXPECT_EQ(grown.client_width, base.client_width);
+        EXPECT_EQ(grown.client_height, base.client_height + c.extra);
+        for (std::size_t i = 0; i < base.controls.size(); ++i) {
+            LayoutRect want = base.controls[i].rect;
+            if (base.controls[i].control == ClientControl::StatusLabel) want.height += c.extra;
+            if (base.controls[i].kind == LayoutControlKind::Button) want.y += c.extra;
+            EXPECT_EQ(grown.controls[i].rect, want) << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvo::client

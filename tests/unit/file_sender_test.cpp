@@ -61,7 +61,8 @@ protected:
                             sent.push_back(msg);
                             return true;
                         },
-                        [this](std::string text) { statuses.push_back(std::move(text)); }};
+                        [this](std::string text) { statuses.push_back(std::move(text)); },
+                        {}};
 };
 
 TEST_F(FileSenderTest, FilesGoInChunksOfAtMost262144Bytes) {

@@ -22,7 +22,10 @@ struct FakeSurface : platform::OverlaySurface {
     int hides = 0;
     std::vector<Presented> presents;
 
+    bool blending = true;
+
     void pump() override { ++pumps; }
+    bool blends() const override { return blending; }
     void place(const platform::DesktopRect& rect) override { placements.push_back(rect); }
     void hide() override { ++hides; }
     void present(const platform::DesktopRect& rect, std::span<const std::uint8_t> pixels,
@@ -71,6 +74,32 @@ TEST_F(OverlayStateTest, PlacementShowsTheFrameAtOnce) {
     EXPECT_EQ(surface_.presents[0].rect.width, 200u);
     EXPECT_EQ(surface_.alpha_at(100, 1), 210);
     EXPECT_EQ(surface_.alpha_at(100, 50), 0);
+}
+
+// A surface that stops blending (its compositor went away) gets the picture again at once, drawn
+// opaque, and back in the shapes' own alpha when it blends again; nothing else repaints.
+TEST_F(OverlayStateTest, APictureIsDrawnAgainWhenTheSurfaceStartsOrStopsBlending) {
+    OverlayCmd highlight = disc(1, false);
+    auto& shape = std::get<OverlayCmd::Upsert>(highlight.value).shape;
+    shape.kind = ShapeKind::Highlight;
+    shape.color[3] = 90;
+    pass({place(0, 0, 200, 200), highlight});
+    ASSERT_EQ(surface_.presents.size(), 1u);
+    EXPECT_EQ(surface_.alpha_at(100, 100), 90);
+
+    pass({});
+    EXPECT_EQ(surface_.presents.size(), 1u);
+    const struct {
+        bool blending;
+        std::uint8_t alpha;
+    } steps[] = {{false, 255}, {true, 90}};
+    for (const auto& step : steps) {
+        surface_.blending = step.blending;
+        pass({});
+        ASSERT_EQ(surface_.presents.size(), step.blending ? 3u : 2u);
+        EXPECT_EQ(surface_.alpha_at(100, 100), step.alpha);
+        EXPECT_EQ(surface_.alpha_at(100, 1), 210);  // the frame as always
+    }
 }
 
 TEST_F(OverlayStateTest, TenCommandsInOneWaitGiveOneRenderInOrder) {

@@ -250,6 +250,39 @@ TEST_F(ClientWindowWinTest, ButtonsFollowTheSessionAndSendTheirCommands) {
     wake_client_window();
 }
 
+// A status longer than the label's two lines is shown whole: the label grows by what its text
+// needs, the buttons and the client area's bottom move down by as much, and a short status gives
+// the room back.
+TEST_F(ClientWindowWinTest, ALongStatusGrowsTheLabelAndTheWindow) {
+    run_window([&](HWND window) {
+        const auto client_height = [&] {
+            RECT client{};
+            ::GetClientRect(window, &client);
+            return client.bottom - client.top;
+        };
+        const std::vector<ShownControl> before = shown_controls(window);
+        ASSERT_EQ(before.size(), 6u);
+        const LONG base_height = client_height();
+        set_session(true,
+                    "Sess\u00e3o encerrada pelo t\u00e9cnico. Arquivo n\u00e3o recebido: enorme3g.bin "
+                    "(transfer\u00eancia interrompida: o disco ficou cheio antes do fim do arquivo). Arquivo "
+                    "n\u00e3o recebido: relatorio-trimestral-final-revisado.pdf (transfer\u00eancia "
+                    "interrompida)");
+        EXPECT_TRUE(probe::wait_until([&] { return client_height() > base_height + 20; }, 10s));
+        const std::vector<ShownControl> grown = shown_controls(window);
+        ASSERT_EQ(grown.size(), 6u);
+        const LONG extra = client_height() - base_height;
+        EXPECT_EQ(grown[3].rect.bottom - grown[3].rect.top,
+                  before[3].rect.bottom - before[3].rect.top + extra);
+        for (int button : {4, 5}) EXPECT_EQ(grown[button].rect.top, before[button].rect.top + extra);
+        EXPECT_EQ(grown[1].rect.top, before[1].rect.top);
+        probe::request_screenshot("client_window_long_status");
+
+        set_session(true, "Sess\u00e3o ativa.");
+        EXPECT_TRUE(probe::wait_until([&] { return client_height() == base_height; }, 10s));
+    });
+}
+
 TEST(ClientWindowHostWin, WakerOutlivesTheWindow) {
     auto host = platform::create_client_window_host({"Tarvo", "TarvoWakeProbe", 100, 80, 0xFFFFFF});
     ASSERT_NE(host, nullptr);

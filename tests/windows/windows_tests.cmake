@@ -181,6 +181,8 @@ tarvo_add_windows_gui_test(ClientWindowWin.LayoutAt144Dpi client_window_win_test
 set_tests_properties(ClientWindowWin.LayoutAt144Dpi PROPERTIES RUN_SERIAL TRUE)
 tarvo_add_windows_gui_test(ClientWindowWin.ButtonsAndWake client_window_win_test
                            ClientWindowWinTest.ButtonsFollowTheSessionAndSendTheirCommands:ClientWindowHostWin.*)
+tarvo_add_windows_gui_test(ClientWindowWin.LongStatus client_window_win_test
+                           ClientWindowWinTest.ALongStatusGrowsTheLabelAndTheWindow)
 tarvo_add_windows_gui_test(OverlayWin.DrawingShowsAndClicksPass overlay_win_test OverlayWin.* --compositor)
 
 # ---- The Linux client against this technician under Wine -----------------------------------

@@ -43,7 +43,8 @@ void send_file_and_report(const FileSendPorts& ports, const std::filesystem::pat
     if (send_file_via(ports, path, name)) {
         ports.set_status(fmt::format("Arquivo enviado ao técnico: {}", name));
     } else {
-        ports.set_status(fmt::format("Falha ao enviar: {}", name));
+        (ports.report_failure ? ports.report_failure
+                              : ports.set_status)(fmt::format("Falha ao enviar: {}", name));
     }
 }
 

@@ -20,6 +20,7 @@ inline constexpr std::size_t kFileChunkSize = 262'144;
 struct FileSendPorts {
     ClientMsgSender send;
     std::function<void(std::string)> set_status;
+    std::function<void(std::string)> report_failure;  // set_status serves when empty
 };
 
 // The error of a message that could not be queued.

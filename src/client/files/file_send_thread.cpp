@@ -8,7 +8,8 @@ namespace {
 
 FileSendPorts ports_of(ClientShared& shared) {
     return {[&shared](const ClientMsg& msg) { return send_client_msg(shared, msg); },
-            [&shared](std::string text) { set_status(shared, std::move(text)); }};
+            [&shared](std::string text) { set_status(shared, std::move(text)); },
+            [&shared](std::string text) { set_file_failure_status(shared, std::move(text)); }};
 }
 
 }  // namespace

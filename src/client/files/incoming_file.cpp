@@ -66,7 +66,7 @@ bool room_for(ClientShared& shared, std::uint64_t id) {
 void start_incoming_file(ClientShared& shared, std::uint64_t id, std::string_view name) {
     // Only the network thread starts transfers, so the room found here is still there below.
     if (!room_for(shared, id)) {
-        set_status(shared, not_received_text(sanitize_file_name(name), ReceiveFailure::TooMany));
+        set_file_failure_status(shared, not_received_text(sanitize_file_name(name), ReceiveFailure::TooMany));
         return;
     }
     const auto folder = received_files_folder();
@@ -81,8 +81,14 @@ void start_incoming_file(ClientShared& shared, std::uint64_t id, std::string_vie
         if (auto& slot = shared.incoming_files[id]) replaced.emplace(id, std::exchange(slot, nullptr));
         shared.incoming_files[id] = std::move(entry);
     }
-    set_status(shared, drop_unfinished_files(std::move(replaced),
-                                             fmt::format("Recebendo arquivo: {}", sanitize_file_name(name))));
+    const bool file_lost = !replaced.empty();
+    std::string status = drop_unfinished_files(
+        std::move(replaced), fmt::format("Recebendo arquivo: {}", sanitize_file_name(name)));
+    if (file_lost) {
+        set_file_failure_status(shared, std::move(status));
+    } else {
+        set_status(shared, std::move(status));
+    }
 }
 
 void append_incoming_chunk(ClientShared& shared, std::uint64_t id, std::span<const std::uint8_t> data) {
@@ -94,7 +100,7 @@ void append_incoming_chunk(ClientShared& shared, std::uint64_t id, std::span<con
         failed = std::move(found->second);
         shared.incoming_files.erase(found);  // the rest of the transfer is ignored
     }
-    set_status(shared, not_received_text(failed->file.name(), *failed->file.failure()));
+    set_file_failure_status(shared, not_received_text(failed->file.name(), *failed->file.failure()));
 }
 
 void finish_incoming_file(ClientShared& shared, std::uint64_t id) {
@@ -105,7 +111,7 @@ void finish_incoming_file(ClientShared& shared, std::uint64_t id) {
     shared.incoming_files.erase(found);
     auto path = done->file.finish(shared.received_names);
     if (!path) {
-        set_status(shared, not_received_text(done->file.name(), *done->file.failure()));
+        set_file_failure_status(shared, not_received_text(done->file.name(), *done->file.failure()));
         return;
     }
     set_status(shared, fmt::format("Arquivo recebido: {} (pasta \"Tarvo Recebidos\" na Área de Trabalho)",

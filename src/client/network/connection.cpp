@@ -205,7 +205,7 @@ asio::awaitable<void> write_messages(Ws& ws, OutgoingQueue& queue, std::chrono::
 template <class Ws>
 asio::awaitable<void> run_connection(Ws& ws, const ClientSharedPtr& shared, const ClientServicesPtr& services,
                                      const ConnectionTimings& timings) {
-    set_status(*shared, waiting_status_text(shared->server_url));
+    set_connection_status(*shared, waiting_status_text(shared->server_url));
     auto queue = std::make_shared<OutgoingQueue>(co_await asio::this_coro::executor);
     Bytes hello = encode_client_msg_or_empty(make_hello(shared->attendance_id, services->list_monitors()));
     // Hello is on the queue before any other thread can reach it.
@@ -249,13 +249,13 @@ asio::awaitable<void> connection_loop(std::string server_url, ClientSharedPtr sh
     platform::load_system_trust(tls_context.native_handle());
     asio::steady_timer pause(co_await asio::this_coro::executor);
     for (;;) {
-        set_status_str(*shared, kConnectingText);
+        set_connection_status(*shared, kConnectingText);
         if (co_await dial_and_run(server_url, shared, services, timings, tls_context)) {
             // A request of that connection is gone with it.
             shared->requests.withdraw(kConnectionLostText);
             end_session(shared, kConnectionLostText, services);
         } else {
-            set_status_str(*shared, kOfflineText);
+            set_connection_status(*shared, kOfflineText);
         }
         pause.expires_after(timings.redial_pause);
         co_await pause.async_wait(kNoThrow);

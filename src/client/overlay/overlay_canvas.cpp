@@ -121,7 +121,7 @@ void draw_rect(cairo_t* cr, const Shape& shape, std::span<const Vec> pts) {
 }
 
 void draw_shape(cairo_t* cr, const VisibleShape& visible, std::uint32_t canvas_width,
-                std::uint32_t canvas_height) {
+                std::uint32_t canvas_height, Colours colours) {
     const Shape& shape = *visible.shape;
     if (!all_finite(shape)) return;
     std::vector<Vec> pts;
@@ -130,7 +130,8 @@ void draw_shape(cairo_t* cr, const VisibleShape& visible, std::uint32_t canvas_w
         pts.push_back({static_cast<double>(p[0] * static_cast<float>(canvas_width)),
                        static_cast<double>(p[1] * static_cast<float>(canvas_height))});
     }
-    set_straight_colour(cr, shape.color, faded_alpha(shape.color[3], visible.opacity));
+    const std::uint8_t alpha = colours == Colours::Opaque && shape.color[3] != 0 ? 255 : shape.color[3];
+    set_straight_colour(cr, shape.color, faded_alpha(alpha, visible.opacity));
     switch (shape.kind) {
         case ShapeKind::Pen:
         case ShapeKind::Highlight:
@@ -198,14 +199,14 @@ std::uint8_t faded_alpha(std::uint8_t alpha, float opacity) {
     return static_cast<std::uint8_t>(std::min(scaled, 255.0f));
 }
 
-void render_overlay(OverlayCanvas& canvas, std::span<const VisibleShape> shapes) {
+void render_overlay(OverlayCanvas& canvas, std::span<const VisibleShape> shapes, Colours colours) {
     CairoContext cr(cairo_create(canvas.surface()));
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr.get());
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
     cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_DEFAULT);
     for (const VisibleShape& visible : shapes) {
-        draw_shape(cr.get(), visible, canvas.width(), canvas.height());
+        draw_shape(cr.get(), visible, canvas.width(), canvas.height(), colours);
     }
     draw_frame_border(cr.get(), canvas.width(), canvas.height());
     cairo_surface_flush(canvas.surface());

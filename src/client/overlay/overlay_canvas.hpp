@@ -45,7 +45,12 @@ struct VisibleShape {
 // The colour's alpha scaled by the fade, rounded half away from zero and clamped to 0..255.
 std::uint8_t faded_alpha(std::uint8_t alpha, float opacity);
 
+// Translucent: each colour's own alpha. Opaque: every shape at full alpha (before its fade), for a
+// screen that cannot blend, where a translucent highlighter would not show at all.
+enum class Colours { Translucent, Opaque };
+
 // Clears the canvas, paints the shapes in order (later ones on top), then the orange frame.
-void render_overlay(OverlayCanvas& canvas, std::span<const VisibleShape> shapes);
+void render_overlay(OverlayCanvas& canvas, std::span<const VisibleShape> shapes,
+                    Colours colours = Colours::Translucent);
 
 }  // namespace tarvo::client

@@ -77,7 +77,9 @@ void OverlayState::run_pass(std::vector<OverlayCmd> batch) {
     expire_shapes(shapes_);
     total_points_ = 0;
     for (const LocalShape& entry : shapes_.shapes) total_points_ += entry.shape.points.size();
-    if ((applied || was_fading) && placed_ && canvas_) render_and_present();
+    // A compositor started or stopped: the picture on screen was drawn for the other case.
+    const bool blending_changed = surface_.blends() != drawn_blending_;
+    if ((applied || was_fading || blending_changed) && placed_ && canvas_) render_and_present();
 }
 
 void OverlayState::render_and_present() {
@@ -85,7 +87,8 @@ void OverlayState::render_and_present() {
     for (const ShapeOpacity& entry : visible_shapes(shapes_)) {
         visible.push_back({&entry.element.get().shape, entry.opacity});
     }
-    render_overlay(*canvas_, visible);
+    drawn_blending_ = surface_.blends();
+    render_overlay(*canvas_, visible, drawn_blending_ ? Colours::Translucent : Colours::Opaque);
     if (target_rect_.width != canvas_->width() || target_rect_.height != canvas_->height()) return;
     // Known to the grab before the new picture can reach the screen.
     std::vector<platform::DesktopRect> rects =

@@ -60,6 +60,7 @@ private:
     std::optional<OverlayCanvas> canvas_;
     OverlayCmd::Place target_rect_;
     bool placed_ = false;
+    bool drawn_blending_ = true;  // whether the last picture was drawn for a blending surface
 };
 
 }  // namespace tarvo::client

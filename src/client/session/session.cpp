@@ -55,6 +55,7 @@ void start_session(const ClientSharedPtr& shared, const ClientServicesPtr& servi
         std::lock_guard lock(shared->status_mutex);
         if (!still_current(*shared, generation)) return;
         shared->status = kSessionActiveText;
+        shared->status_holds_file_failure = false;
     }
     wake_window();
 }
@@ -71,7 +72,13 @@ void end_session(const ClientSharedPtr& shared, std::string_view text, const Cli
             unfinished.swap(shared->incoming_files);
         }
         // Outside the lock: what they had written goes, and the user learns which file did not arrive.
-        set_status(*shared, drop_unfinished_files(std::move(unfinished), text));
+        const bool files_lost = !unfinished.empty();
+        std::string status = drop_unfinished_files(std::move(unfinished), text);
+        if (files_lost) {
+            set_file_failure_status(*shared, std::move(status));
+        } else {
+            set_status(*shared, std::move(status));
+        }
         return;
     }
     set_status_str(*shared, text);

@@ -1,5 +1,6 @@
 #include "client/window/client_window.hpp"
 
+#include <array>
 #include <utility>
 
 #include "client/window/client_window_layout.hpp"
@@ -35,15 +36,33 @@ void choose_and_send_file(const ClientSharedPtr& shared, const ClientWindowActio
 struct ClientWindow {
     ClientSharedPtr shared;
     platform::ClientWindowHost& host;
+    ClientWindowLayout layout;
+    ClientWindowLayout shown = layout;
+    std::array<platform::ClientWindowHost::ControlId, 6> ids{};  // in the layout's order
     platform::ClientWindowHost::ControlId status_label{};
     platform::ClientWindowHost::ControlId send_button{};
     platform::ClientWindowHost::ControlId end_button{};
 
     void refresh_window() {
         host.set_text(status_label, status_text(*shared));
+        fit_status();
         const bool in_session = shared->session_active;
         host.set_enabled(send_button, in_session);
         host.set_enabled(end_button, in_session);
+    }
+
+    // A status longer than its lines grows the label, pushing the buttons and the window's bottom
+    // down, and a shorter one gives the room back.
+    void fit_status() {
+        const ClientWindowLayout wanted = grown_for_status(layout, host.text_height(status_label));
+        if (wanted.client_height == shown.client_height) return;
+        for (std::size_t i = 0; i < wanted.controls.size(); ++i) {
+            const LayoutRect& rect = wanted.controls[i].rect;
+            if (rect != shown.controls[i].rect)
+                host.move_control(ids[i], rect.x, rect.y, rect.width, rect.height);
+        }
+        host.set_client_size(wanted.client_width, wanted.client_height);
+        shown = wanted;
     }
 };
 
@@ -55,8 +74,9 @@ void run_client_window(ClientSharedPtr shared, ClientWindowActions actions) {
         {"Tarvo", "TarvoCliente", layout.client_width, layout.client_height, kWindowBackgroundRgb});
     if (!host) return;
 
-    ClientWindow window{shared, *host};
-    for (const LayoutControl& control : layout.controls) {
+    ClientWindow window{shared, *host, layout};
+    for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+        const LayoutControl& control = layout.controls[i];
         platform::ControlDescription description;
         description.kind = control.kind == LayoutControlKind::Button
                                ? platform::ControlDescription::Kind::Button
@@ -76,6 +96,7 @@ void run_client_window(ClientSharedPtr shared, ClientWindowActions actions) {
         if (control.control == ClientControl::EndButton)
             on_click = [shared, &actions] { actions.end_session(shared); };
         const auto id = host->add_control(description, std::move(on_click));
+        window.ids[i] = id;
         if (control.control == ClientControl::StatusLabel) window.status_label = id;
         if (control.control == ClientControl::SendButton) window.send_button = id;
         if (control.control == ClientControl::EndButton) window.end_button = id;

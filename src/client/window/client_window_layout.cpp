@@ -31,4 +31,21 @@ ClientWindowLayout client_window_layout(unsigned dpi) {
     };
 }
 
+ClientWindowLayout grown_for_status(const ClientWindowLayout& layout, int status_height) {
+    ClientWindowLayout grown = layout;
+    for (const LayoutControl& status : layout.controls) {
+        if (status.control != ClientControl::StatusLabel) continue;
+        const int extra = std::max(0, status_height - status.rect.height);
+        const int bottom = status.rect.y + status.rect.height;
+        for (LayoutControl& control : grown.controls) {
+            if (control.control == ClientControl::StatusLabel)
+                control.rect.height += extra;
+            else if (control.rect.y >= bottom)
+                control.rect.y += extra;
+        }
+        grown.client_height += extra;
+    }
+    return grown;
+}
+
 }  // namespace tarvo::client

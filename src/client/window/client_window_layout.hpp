@@ -46,4 +46,9 @@ inline constexpr std::uint32_t kTextRgb = 0x303030;
 
 ClientWindowLayout client_window_layout(unsigned dpi);
 
+// The layout with a status label `status_height` high where its text needs more than the
+// layout gives it: every control below the label moves down by the difference and the window
+// grows by as much. Never smaller than `layout`.
+ClientWindowLayout grown_for_status(const ClientWindowLayout& layout, int status_height);
+
 }  // namespace tarvo::client

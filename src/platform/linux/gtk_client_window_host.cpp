@@ -18,6 +18,15 @@ namespace {
 
 // Font heights are pixels, not points: absolute Pango sizes keep them independent of GTK's own
 // DPI scaling, which the layout has already applied.
+int line_height(const ControlDescription& description) {
+    return std::max(1, description.font_height * 5 / 4);
+}
+
+// As many lines as fit `height`: what the label shows before it ends in an ellipsis.
+void limit_lines(GtkWidget* label, int height, int line_height) {
+    gtk_label_set_lines(GTK_LABEL(label), std::max(1, height / line_height));
+}
+
 void style_label(GtkWidget* label, const ControlDescription& description, bool coloured) {
     PangoFontDescription* font = pango_font_description_new();
     pango_font_description_set_family(font, "Segoe UI,sans-serif");
@@ -35,13 +44,13 @@ void style_label(GtkWidget* label, const ControlDescription& description, bool c
     pango_attr_list_unref(attributes);
     pango_font_description_free(font);
 
-    // Wrap inside the given width and never grow past the given height.
+    // Wrap inside the given width and never grow past the given height (a label that needs more
+    // is given more with move_control).
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
     gtk_label_set_max_width_chars(GTK_LABEL(label), 1);
     gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-    const int line_height = std::max(1, description.font_height * 5 / 4);
-    gtk_label_set_lines(GTK_LABEL(label), std::max(1, description.height / line_height));
+    limit_lines(label, description.height, line_height(description));
     gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
 }
 
@@ -100,6 +109,7 @@ public:
         gtk_widget_set_size_request(widget, description.width, description.height);
         gtk_fixed_put(GTK_FIXED(fixed_), widget, description.x, description.y);
         controls_.push_back(widget);
+        line_heights_.push_back(line_height(description));
         return controls_.size() - 1;
     }
 
@@ -117,6 +127,39 @@ public:
     void set_enabled(ControlId control, bool enabled) override {
         if (control >= controls_.size() || window_ == nullptr) return;
         gtk_widget_set_sensitive(controls_[control], enabled ? TRUE : FALSE);
+    }
+
+    int text_height(ControlId control) override {
+        if (control >= controls_.size() || window_ == nullptr) return 0;
+        GtkWidget* widget = controls_[control];
+        if (!GTK_IS_LABEL(widget)) return 0;
+        int width = 0, height = 0;
+        gtk_widget_get_size_request(widget, &width, &height);
+        // Measured without the limits it has now, so that a shorter text can give room back.
+        gtk_widget_set_size_request(widget, width, -1);
+        gtk_label_set_lines(GTK_LABEL(widget), -1);
+        gtk_label_set_ellipsize(GTK_LABEL(widget), PANGO_ELLIPSIZE_NONE);
+        int minimum = 0, natural = 0;
+        gtk_widget_get_preferred_height_for_width(widget, width, &minimum, &natural);
+        gtk_label_set_ellipsize(GTK_LABEL(widget), PANGO_ELLIPSIZE_END);
+        limit_lines(widget, height, line_heights_[control]);
+        gtk_widget_set_size_request(widget, width, height);
+        return natural;
+    }
+
+    void move_control(ControlId control, int x, int y, int width, int height) override {
+        if (control >= controls_.size() || window_ == nullptr) return;
+        GtkWidget* widget = controls_[control];
+        gtk_widget_set_size_request(widget, width, height);
+        if (GTK_IS_LABEL(widget)) limit_lines(widget, height, line_heights_[control]);
+        gtk_fixed_move(GTK_FIXED(fixed_), widget, x, y);
+    }
+
+    void set_client_size(int width, int height) override {
+        if (window_ == nullptr) return;
+        gtk_widget_set_size_request(fixed_, width, height);
+        // A window that cannot be resized by the user still follows its content's size.
+        gtk_window_resize(GTK_WINDOW(window_), width, height);
     }
 
     std::function<void()> make_waker(std::function<void()> on_wake) override {
@@ -150,6 +193,7 @@ private:
     GtkWidget* window_ = nullptr;
     GtkWidget* fixed_ = nullptr;
     std::vector<GtkWidget*> controls_;
+    std::vector<int> line_heights_;                                       // per control, for its line limit
     std::vector<std::unique_ptr<std::function<void()>>> click_handlers_;  // outlive the window
     std::vector<std::shared_ptr<WakeTarget>> wake_targets_;
 };

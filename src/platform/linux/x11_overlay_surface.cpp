@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
@@ -29,10 +30,10 @@ unsigned clamp_side(std::uint32_t side) {
     return std::clamp(side, 1u, kLargestWindowSide);
 }
 
-bool compositor_running(Display* display) {
+// A compositor owns this selection while it runs.
+Atom compositor_selection(Display* display) {
     const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
-    const Atom selection = XInternAtom(display, name.c_str(), False);
-    return XGetSelectionOwner(display, selection) != None;
+    return XInternAtom(display, name.c_str(), False);
 }
 
 // Without a compositor the window's alpha is ignored: keep only the pixels that are at least
@@ -71,8 +72,21 @@ class X11OverlaySurface final : public OverlaySurface {
 public:
     X11OverlaySurface(x11::DisplayPtr display, Visual* visual, Colormap colormap, Window window)
         : display_(std::move(display)), visual_(visual), colormap_(colormap), window_(window) {
-        gc_ = XCreateGC(display_.get(), window_, 0, nullptr);
-        XSelectInput(display_.get(), DefaultRootWindow(display_.get()), SubstructureNotifyMask);
+        Display* d = display_.get();
+        gc_ = XCreateGC(d, window_, 0, nullptr);
+        XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+        // A compositor may start or stop at any time: its selection changing owner says so.
+        compositor_selection_ = compositor_selection(d);
+        int error_base = 0;
+        if (XFixesQueryExtension(d, &fixes_event_base_, &error_base)) {
+            XFixesSelectSelectionInput(d, DefaultRootWindow(d), compositor_selection_,
+                                       XFixesSetSelectionOwnerNotifyMask |
+                                           XFixesSelectionWindowDestroyNotifyMask |
+                                           XFixesSelectionClientCloseNotifyMask);
+        } else {
+            fixes_event_base_ = -1;
+        }
+        composited_ = compositor_running();
     }
 
     ~X11OverlaySurface() override {
@@ -87,21 +101,27 @@ public:
     void pump() override {
         Display* d = display_.get();
         bool covered = false;
+        bool compositor_changed = false;
         while (XPending(d) > 0) {
             XEvent event;
             XNextEvent(d, &event);
             if (event.type == MapNotify && event.xmap.window != window_) covered = true;
             if (event.type == ConfigureNotify && event.xconfigure.window != window_) covered = true;
+            if (fixes_event_base_ >= 0 && event.type == fixes_event_base_ + XFixesSelectionNotify)
+                compositor_changed = true;
         }
+        if (compositor_changed) follow_compositor(compositor_running());
         if (covered && shown_on_screen_) {
             XRaiseWindow(d, window_);
             XFlush(d);
         }
     }
 
+    bool blends() const override { return composited_; }
+
     void place(const DesktopRect& rect) override {
         Display* d = display_.get();
-        composited_ = compositor_running(d);
+        composited_ = compositor_running();
         free_picture();
         // Nothing may show before the first picture arrives: black without a compositor.
         set_bounding_empty(!composited_);
@@ -157,6 +177,20 @@ public:
     }
 
 private:
+    bool compositor_running() { return XGetSelectionOwner(display_.get(), compositor_selection_) != None; }
+
+    // The window is drawn the other way from now on. Without a compositor nothing may show until
+    // the next picture has been shaped (the window would be black); with one, the whole window
+    // blends. Either way the next picture is sent whole.
+    void follow_compositor(bool composited) {
+        if (composited == composited_) return;
+        composited_ = composited;
+        shown_.clear();
+        shaped_runs_valid_ = false;
+        set_bounding_empty(!composited_);
+        XFlush(display_.get());
+    }
+
     void set_bounding_empty(bool empty) {
         if (empty) {
             XShapeCombineRectangles(display_.get(), window_, ShapeBounding, 0, 0, nullptr, 0, ShapeSet,
@@ -237,6 +271,8 @@ private:
     Pixmap picture_ = None;
     unsigned picture_width_ = 0;
     unsigned picture_height_ = 0;
+    Atom compositor_selection_ = None;
+    int fixes_event_base_ = -1;
     bool composited_ = false;
     bool shown_on_screen_ = false;
     std::pair<std::int32_t, std::int32_t> position_{0, 0};

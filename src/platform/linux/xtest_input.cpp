@@ -38,6 +38,7 @@ public:
         if (!connect()) return;
         const auto now = std::chrono::steady_clock::now();
         typer_->restore_if_idle(now);
+        typer_->keyboard_changed();  // a layout switch or a lock key since the last batch
         std::optional<VirtualDesktop> desktop;
         for (const InputRecord& record : records) {
             if (const auto* mouse = std::get_if<MouseInput>(&record)) {
@@ -137,6 +138,7 @@ private:
         } else {
             keyboard_->press(input.vk);
         }
+        typer_->keyboard_changed();
     }
 
     std::mutex mutex_;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,7 +38,8 @@ struct WakeChannel {
 struct Control {
     HWND handle = nullptr;
     COLORREF text_colour = 0;
-    int command_id = 0;  // buttons only
+    HFONT font = nullptr;  // owned by the host's font cache
+    int command_id = 0;    // buttons only
     std::function<void()> on_click;
 };
 
@@ -83,13 +85,15 @@ public:
     ControlId add_control(const ControlDescription& description, std::function<void()> on_click) override {
         Control control;
         const bool button = description.kind == ControlDescription::Kind::Button;
-        // SS_NOPREFIX: a file name with '&' in the status line is shown as it is.
-        const DWORD extra = button ? WS_TABSTOP : SS_CENTER | SS_NOPREFIX;
+        // SS_NOPREFIX: a file name with '&' in the status line is shown as it is; SS_EDITCONTROL: a
+        // word too long for a line is broken, as text_height measures it.
+        const DWORD extra = button ? WS_TABSTOP : SS_CENTER | SS_NOPREFIX | SS_EDITCONTROL;
         if (button) {
             control.command_id = kFirstButtonId + buttons_made_++;
             control.on_click = std::move(on_click);
         }
         control.text_colour = colorref(description.text_rgb);
+        control.font = font(description.font_height, description.font_weight);
         if (window_ != nullptr) {
             const std::wstring text = windows::to_wide(description.text);
             control.handle = ::CreateWindowExW(
@@ -97,9 +101,7 @@ public:
                 description.y, description.width, description.height, window_,
                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.command_id)), instance_, nullptr);
             if (control.handle != nullptr) {
-                ::SendMessageW(
-                    control.handle, WM_SETFONT,
-                    reinterpret_cast<WPARAM>(font(description.font_height, description.font_weight)), TRUE);
+                ::SendMessageW(control.handle, WM_SETFONT, reinterpret_cast<WPARAM>(control.font), TRUE);
             }
         }
         controls_.push_back(std::move(control));
@@ -114,6 +116,41 @@ public:
     void set_enabled(ControlId control, bool enabled) override {
         if (control >= controls_.size() || controls_[control].handle == nullptr) return;
         ::EnableWindow(controls_[control].handle, enabled ? TRUE : FALSE);
+    }
+
+    // As the static control breaks its text: centred, at words, no prefix characters.
+    int text_height(ControlId control) override {
+        if (control >= controls_.size() || controls_[control].handle == nullptr) return 0;
+        const HWND handle = controls_[control].handle;
+        RECT bounds{};
+        ::GetClientRect(handle, &bounds);
+        const int length = ::GetWindowTextLengthW(handle);
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        ::GetWindowTextW(handle, text.data(), length + 1);
+        text.resize(static_cast<std::size_t>(length));
+        const HDC dc = ::GetDC(handle);
+        if (dc == nullptr) return 0;
+        const HGDIOBJ previous = ::SelectObject(dc, controls_[control].font);
+        RECT measured{0, 0, bounds.right - bounds.left, 0};
+        ::DrawTextW(dc, text.c_str(), length, &measured,
+                    DT_CALCRECT | DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
+        ::SelectObject(dc, previous);
+        ::ReleaseDC(handle, dc);
+        return measured.bottom - measured.top;
+    }
+
+    void move_control(ControlId control, int x, int y, int width, int height) override {
+        if (control >= controls_.size() || controls_[control].handle == nullptr) return;
+        ::SetWindowPos(controls_[control].handle, nullptr, x, y, width, height,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    void set_client_size(int width, int height) override {
+        if (window_ == nullptr) return;
+        RECT outer{0, 0, width, height};
+        if (!::AdjustWindowRectEx(&outer, kWindowStyle, FALSE, 0)) outer = {0, 0, width, height};
+        ::SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
     std::function<void()> make_waker(std::function<void()> on_wake) override {
