@@ -17,6 +17,5 @@ int main(int argc, char** argv) {
         tarvo::client::client_main(std::move(client->server_url));
     }
     auto& technician = std::get<tarvo::TechnicianStart>(startup);
-    tarvo::tech::run_technician(technician.port, std::move(technician.display_name));
-    return 0;
+    return tarvo::tech::run_technician(technician.port, std::move(technician.display_name));
 }

@@ -12,6 +12,7 @@
 #include "client/session/session.hpp"
 #include "client/window/client_window.hpp"
 #include "detached_thread.hpp"
+#include "platform/process_setup.hpp"
 #include "received_file.hpp"
 
 namespace tarvo::client {
@@ -27,7 +28,11 @@ void client_main(std::string server_url) {
     spawn_detached([url = std::move(server_url), shared] { network_thread(url, shared); });
     spawn_detached([shared] { clipboard_thread(shared); });
 
-    run_client_window(shared);
+    if (!run_client_window(shared)) {
+        platform::report_startup_failure(
+            "Tarvo: não foi possível abrir a janela do cliente (não há tela disponível).");
+        std::_Exit(1);
+    }
 
     end_session_on_window_close(shared);
     std::fflush(nullptr);

@@ -47,7 +47,8 @@ namespace platform {
 FileDescriptor open_for_reading(const std::filesystem::path& path);
 
 // Creates and opens `path` to write only when nothing is there yet (not even a dangling link);
-// EEXIST when something is.
+// EEXIST when something is. The file is a work file (OutputFile): held against remove_unheld_file
+// while open, and on Windows hidden until move_file_no_replace gives it its name.
 FileDescriptor create_exclusive(const std::filesystem::path& path);
 
 struct FileFacts {

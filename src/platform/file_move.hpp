@@ -14,7 +14,7 @@ enum class MoveOutcome {
 };
 
 // Moves the file `from` to `to` in the same folder only when nothing is at `to`, in one step that no
-// other writer can slip into.
+// other writer can slip into. The moved file is shown (Windows: its hidden attribute cleared).
 MoveOutcome move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace tarvo::platform

@@ -16,7 +16,8 @@ class OutputFile {
 public:
     // Creates `path` only when nothing is there yet (not even a dangling link): std::nullopt otherwise,
     // with errno telling why (EEXIST when another writer was first). The file counts as held
-    // (platform/unheld_file.hpp) until it is closed.
+    // (platform/unheld_file.hpp) until it is closed. A work file: on Windows it is hidden until
+    // platform::move_file_no_replace gives it its final name.
     static std::optional<OutputFile> create_new(const std::filesystem::path& path);
 
     OutputFile(OutputFile&& other) noexcept = default;

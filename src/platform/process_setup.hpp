@@ -7,4 +7,8 @@ namespace tarvo::platform {
 // their locks from the first one made, so this cannot wait until a thread needs it.
 void prepare_process();
 
+// Tells the user that the program could not start (no display, no window): on the error output
+// when it has one (a console, a pipe, a file), otherwise in a message box where the system has them.
+void report_startup_failure(const char* message);
+
 }  // namespace tarvo::platform

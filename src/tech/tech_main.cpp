@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "detached_thread.hpp"
+#include "platform/process_setup.hpp"
 #include "received_file.hpp"
 #include "tech/app/tech_window.hpp"
 #include "tech/clipboard_watch.hpp"
@@ -15,7 +16,7 @@
 
 namespace tarvo::tech {
 
-void run_technician(std::uint16_t port, std::string display_name) {
+int run_technician(std::uint16_t port, std::string display_name) {
     auto state = std::make_shared<TechState>();
     spawn_detached([state, port] { server_thread(state, port); });
     spawn_detached([state] { tech_clipboard_thread(state); });
@@ -23,7 +24,11 @@ void run_technician(std::uint16_t port, std::string display_name) {
     std::filesystem::create_directories(received_files_dir(), ignored);
     remove_stale_temporary_files(received_files_dir());
 
-    run_tech_window(std::move(display_name), std::move(state), port);
+    if (run_tech_window(std::move(display_name), std::move(state), port)) return 0;
+    platform::report_startup_failure(
+        "Tarvo: não foi possível abrir a janela do técnico (não há tela disponível ou o OpenGL 3.0 "
+        "não está disponível).");
+    return 1;
 }
 
 }  // namespace tarvo::tech

@@ -55,6 +55,14 @@ protected:
         });
     }
     ~Connection() override {
+        // A detached sender (the session-ended thread) may still hold the connection's queue for a
+        // moment after its message arrived; the queue must go before the runtime it lives on.
+        wait_until(
+            [&] {
+                std::lock_guard lock(shared_->outgoing_mutex);
+                return shared_->outgoing_tx.use_count() <= kQueueHoldersOfTheConnection;
+            },
+            kWait);
         runtime_.reset();
         register_client_window_waker(nullptr);
     }
@@ -100,6 +108,9 @@ protected:
         ASSERT_TRUE(hello) << "first message index " << msg->value.index();
         EXPECT_EQ(hello->id, id);
     }
+
+    // The slot and the connection task.
+    static constexpr long kQueueHoldersOfTheConnection = 2;
 
     std::mutex statuses_mutex_;
     std::vector<StatusChange> statuses_;

@@ -207,10 +207,8 @@ TEST_F(ManifestResource, DeclaresIdentityDependencyCompatibilitySettingsAndLevel
         EXPECT_EQ(os->ns, "urn:schemas-microsoft-com:compatibility.v1");
         os_ids.push_back(os->attributes.at("Id"));
     }
-    EXPECT_EQ(os_ids,
-              (std::vector<std::string>{
-                  "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
-                  "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}));
+    // Windows 10 and 11 only, as the executable's import table needs (tests/windows checks it).
+    EXPECT_EQ(os_ids, (std::vector<std::string>{"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}));
     const auto tested = all_named(elements, "maxversiontested");
     ASSERT_EQ(tested.size(), 1u);
     EXPECT_EQ(tested[0]->attributes.at("Id"), "10.0.18362.1");

@@ -11,6 +11,7 @@
 #include "tech/app/shape_display.hpp"
 #include "tech/app/throughput.hpp"
 #include "tech/app/view_geometry.hpp"
+#include "tech/app/widgets.hpp"
 
 namespace tarvo::tech {
 namespace {
@@ -172,6 +173,27 @@ TEST(GuiText, WideSymbolsBecomeTheirStandIns) {
     // Truncated or malformed sequences pass unchanged.
     EXPECT_EQ(platform::gui_text("\xF0\x9F\x96"), "\xF0\x9F\x96");
     EXPECT_EQ(platform::gui_text("a\xF0"), "a\xF0");
+}
+
+// Labels wrap between words only, never inside "127.0.0.1:17163"; one unit of width a byte.
+TEST(BreakBetweenWords, BreaksAtSpacesThatFitAndKeepsLongWordsWhole) {
+    const auto bytes = [](std::string_view line) { return static_cast<float>(line.size()); };
+    struct Case {
+        const char* text;
+        float width;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Servidor local ativo em 127.0.0.1:17163", 33.0f, "Servidor local ativo em\n127.0.0.1:17163"},
+        {"Servidor local ativo em 127.0.0.1:17163", 100.0f, "Servidor local ativo em 127.0.0.1:17163"},
+        {"um dois tres", 7.0f, "um dois\ntres"},
+        {"um dois tres", 3.0f, "um\ndois\ntres"},
+        {"palavra-longa-demais curta", 5.0f, "palavra-longa-demais\ncurta"},
+        {"linha um\nlinha dois", 9.0f, "linha um\nlinha\ndois"},
+        {"", 10.0f, ""},
+        {"exato", 5.0f, "exato"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(break_between_words(c.text, c.width, bytes), c.expected) << c.text;
 }
 
 }  // namespace

@@ -253,6 +253,11 @@ public:
     bool exited(std::chrono::milliseconds limit) {
         return WaitForSingleObject(process_.hProcess, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0;
     }
+    DWORD exit_code() const {
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(process_.hProcess, &code);
+        return code;
+    }
     HWND window = nullptr;
 
 private:
@@ -313,6 +318,84 @@ INSTANTIATE_TEST_SUITE_P(Start, TechWindowWine,
                                            StartCase{TARVO_TECNICO_EXE, L"--porta 17182"}),
                          [](const ::testing::TestParamInfo<StartCase>& info) {
                              return info.index == 0 ? std::string("ByOption") : std::string("ByFileName");
+                         });
+
+// A font file that is no font (empty, or 50 kB of noise) where the system's faces are looked up:
+// the window passes it over for the next choice, draws, and ends normally when closed.
+struct BadFontCase {
+    const char* label;
+    const wchar_t* file;
+    std::size_t size;
+};
+
+class BadFontWine : public ::testing::TestWithParam<BadFontCase> {};
+
+// A file in the system's Fonts folder for the test's length; what was there before comes back.
+class FontFolderFile {
+public:
+    FontFolderFile(const wchar_t* name, std::size_t size) {
+        wchar_t windows[MAX_PATH] = {};
+        GetWindowsDirectoryW(windows, MAX_PATH);
+        path_ = fs::path(windows) / L"Fonts" / name;
+        std::error_code error;
+        if (fs::exists(path_, error)) {
+            saved_ = path_;
+            saved_ += L".tarvo-saved";
+            fs::rename(path_, saved_, error);
+        }
+        std::ofstream out(path_, std::ios::binary);
+        std::uint32_t noise = 27;
+        for (std::size_t i = 0; i < size; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            out.put(static_cast<char>(noise >> 24));
+        }
+    }
+    ~FontFolderFile() {
+        std::error_code error;
+        fs::remove(path_, error);
+        if (!saved_.empty()) fs::rename(saved_, path_, error);
+    }
+    FontFolderFile(const FontFolderFile&) = delete;
+    FontFolderFile& operator=(const FontFolderFile&) = delete;
+
+private:
+    fs::path path_;
+    fs::path saved_;
+};
+
+bool has_text_pixels(const Shot& shot) {
+    for (int y = 0; y < shot.height; y += 2)
+        for (int x = 0; x < shot.width; ++x) {
+            const auto rgb = shot.rgb(x, y);
+            if (rgb[0] > 200 && rgb[1] > 200 && rgb[2] > 200) return true;
+        }
+    return false;
+}
+
+TEST_P(BadFontWine, IsPassedOverAndTheWindowDraws) {
+    const BadFontCase& c = GetParam();
+    FontFolderFile bad(c.file, c.size);
+    Technician tech(TARVO_EXE, L"--tecnico --porta 17184");
+    ASSERT_TRUE(tech.started());
+    ASSERT_TRUE(tech.find_window()) << "no window (exit code " << tech.exit_code() << ")";
+    // Whole on the display, in front, as the session test shows it.
+    SetWindowPos(tech.window, HWND_TOP, 0, 0, 1200, 760, SWP_SHOWWINDOW);
+    SetForegroundWindow(tech.window);
+    const bool drew = eventually([&] { return has_text_pixels(grab(tech.window)); });
+    save_bmp(grab(tech.window), std::string("tech-bad-font-") + c.label);
+    ASSERT_TRUE(drew) << "the window drew no text (exit code " << tech.exit_code() << ")";
+    PostMessageW(tech.window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tech.exited(90s));
+    EXPECT_EQ(tech.exit_code(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadFontWine,
+                         ::testing::Values(BadFontCase{"EmptyText", L"segoeui.ttf", 0},
+                                           BadFontCase{"RandomText", L"segoeui.ttf", 50'000},
+                                           BadFontCase{"EmptySymbols", L"seguisym.ttf", 0},
+                                           BadFontCase{"RandomSymbols", L"seguisym.ttf", 50'000}),
+                         [](const ::testing::TestParamInfo<BadFontCase>& info) {
+                             return std::string(info.param.label);
                          });
 
 TEST(TechWindowWineSession, CardSessionScreenKeysChosenFileAndClipboard) {

@@ -1,5 +1,6 @@
 // The Windows platform functions under the real Win32 calls: wide text both ways, the command line,
-// the module path, the wide environment, case mapping, known folders and the system's names.
+// the module path, the wide environment, case mapping, known folders, the system's names, and a
+// received file's hidden attribute.
 
 #include <windows.h>
 
@@ -7,11 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "file_naming.hpp"
 #include "options.hpp"
+#include "platform/file_move.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/process.hpp"
 #include "platform/text_case.hpp"
@@ -142,6 +148,59 @@ TEST(StaleTemporaryFiles, OnlyThoseNoWriterHoldsAreRemoved) {
     EXPECT_TRUE(std::filesystem::exists(live->temporary_path()));
     live.reset();
     std::filesystem::remove_all(folder);
+}
+
+// Explorer lists a file unless its hidden attribute is set: a received file carries it while it is
+// written and not once it has its name; a file that fails is gone either way.
+TEST(ReceivedFileWindows, HiddenWhileWrittenShownOnceNamed) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / L"tarvo-oculto-\u00e7";
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    const auto attributes = [](const std::filesystem::path& path) {
+        return ::GetFileAttributesW(path.c_str());
+    };
+
+    auto file = tarvo::ReceivedFile::begin(folder, "relatório.txt");
+    ASSERT_TRUE(file);
+    const std::filesystem::path temp = file->temporary_path();
+    ASSERT_NE(attributes(temp), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(attributes(temp) & FILE_ATTRIBUTE_HIDDEN, 0u) << "the file being written shows in Explorer";
+    const std::vector<std::uint8_t> bytes(70'000, 0x5A);
+    ASSERT_TRUE(file->append(bytes));
+    EXPECT_NE(attributes(temp) & FILE_ATTRIBUTE_HIDDEN, 0u);
+
+    tarvo::NameNumbering names;
+    const auto final_path = file->finish(names);
+    ASSERT_TRUE(final_path);
+    EXPECT_EQ(final_path->filename(), std::filesystem::path(L"relat\u00f3rio.txt"));
+    ASSERT_NE(attributes(*final_path), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(attributes(*final_path) & FILE_ATTRIBUTE_HIDDEN, 0u) << "the finished file stays hidden";
+    EXPECT_EQ(std::filesystem::file_size(*final_path), bytes.size());
+    EXPECT_EQ(attributes(temp), INVALID_FILE_ATTRIBUTES);
+
+    // Wine shows every dot-file as hidden whatever it carries: a name without the dot tells the
+    // attribute apart.
+    const std::filesystem::path part = folder / L"sem-ponto.part";
+    {
+        auto plain = tarvo::OutputFile::create_new(part);
+        ASSERT_TRUE(plain);
+        EXPECT_TRUE(plain->write_all(bytes));
+        EXPECT_TRUE(plain->close());
+    }
+    EXPECT_NE(attributes(part) & FILE_ATTRIBUTE_HIDDEN, 0u) << "created without the hidden attribute";
+    ASSERT_EQ(move_file_no_replace(part, folder / L"sem-ponto.txt"), MoveOutcome::Moved);
+    EXPECT_EQ(attributes(folder / L"sem-ponto.txt") & FILE_ATTRIBUTE_HIDDEN, 0u) << "still hidden once moved";
+
+    // A name that exists already is refused as before (EEXIST), and the hidden file is not left.
+    auto second = tarvo::ReceivedFile::begin(folder, "outro.bin");
+    ASSERT_TRUE(second);
+    const std::filesystem::path second_temp = second->temporary_path();
+    EXPECT_FALSE(tarvo::OutputFile::create_new(second_temp));
+    EXPECT_EQ(errno, EEXIST);
+    second.reset();
+    EXPECT_EQ(attributes(second_temp), INVALID_FILE_ATTRIBUTES);
+    std::filesystem::remove_all(folder, error);
 }
 
 }  // namespace

@@ -37,14 +37,30 @@ add_test(NAME TarvoExe.ClientWindowOpensAndCloses
 set_tests_properties(TarvoExe.ClientWindowOpensAndCloses PROPERTIES LABELS windows TIMEOUT 150
     RESOURCE_LOCK tarvo_wine_display)
 # The technician's role by option and by file name: tech_window_wine_test below opens its window.
+# A window that cannot be made: the reason on the error output, or in a message box when there is
+# none, and exit code 1. Both show windows (or try to) on the one Wine desktop.
+foreach(startup_case error-output message-box)
+    add_test(NAME TarvoExe.StartupFailure.${startup_case}
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/startup_failure_test.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+                $<TARGET_FILE:tarvo> ${startup_case})
+    set_tests_properties(TarvoExe.StartupFailure.${startup_case} PROPERTIES LABELS windows TIMEOUT 150
+        ENVIRONMENT "TARVO_ARTIFACTS=${CMAKE_BINARY_DIR}/artifacts" RESOURCE_LOCK tarvo_wine_display)
+endforeach()
 
 # The manifest inside the executable, read back from its resource section on the build machine.
 find_program(TARVO_OBJDUMP ${TARVO_MINGW_HOST}-objdump REQUIRED)
-add_test(NAME TarvoExe.EmbedsTheManifestAsItsOnlyResource
+add_test(NAME TarvoExe.EmbedsTheManifestIconAndVersion
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${TARVO_OBJDUMP} -DEXE=$<TARGET_FILE:tarvo>
             -DMANIFEST=${CMAKE_SOURCE_DIR}/windows/tarvo.manifest
             -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/embedded_manifest_test.cmake)
-set_tests_properties(TarvoExe.EmbedsTheManifestAsItsOnlyResource PROPERTIES LABELS windows TIMEOUT 60)
+set_tests_properties(TarvoExe.EmbedsTheManifestIconAndVersion PROPERTIES LABELS windows TIMEOUT 60)
+# The file as it ships: its subsystem, its symbols kept apart, its import table.
+foreach(check subsystem symbols imports)
+    add_test(NAME TarvoExe.File.${check}
+        COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${TARVO_OBJDUMP} -DEXE=$<TARGET_FILE:tarvo> -DCHECK=${check}
+                -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/executable_file_test.cmake)
+    set_tests_properties(TarvoExe.File.${check} PROPERTIES LABELS windows TIMEOUT 60)
+endforeach()
 
 # --- The clipboard and the dialogs (the Win32 back end shared by both roles) ---
 # The clipboard under Wine, and the question and the file chooser answered with the keyboard on

@@ -68,11 +68,11 @@ struct ClientWindow {
 
 }  // namespace
 
-void run_client_window(ClientSharedPtr shared, ClientWindowActions actions) {
+bool run_client_window(ClientSharedPtr shared, ClientWindowActions actions) {
     const ClientWindowLayout layout = client_window_layout(platform::system_dpi());
     const auto host = platform::create_client_window_host(
         {"Tarvo", "TarvoCliente", layout.client_width, layout.client_height, kWindowBackgroundRgb});
-    if (!host) return;
+    if (!host) return false;
 
     ClientWindow window{shared, *host, layout};
     for (std::size_t i = 0; i < layout.controls.size(); ++i) {
@@ -106,6 +106,7 @@ void run_client_window(ClientSharedPtr shared, ClientWindowActions actions) {
     window.refresh_window();
     host->run();
     register_client_window_waker(nullptr);
+    return true;
 }
 
 }  // namespace tarvo::client

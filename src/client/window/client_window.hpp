@@ -16,8 +16,8 @@ struct ClientWindowActions {
 };
 
 // Runs the client window and its event loop on the calling thread; returns when the user has
-// closed it, or at once when it cannot be made.
-void run_client_window(ClientSharedPtr shared);
-void run_client_window(ClientSharedPtr shared, ClientWindowActions actions);
+// closed it, or at once, false, when it cannot be made.
+bool run_client_window(ClientSharedPtr shared);
+bool run_client_window(ClientSharedPtr shared, ClientWindowActions actions);
 
 }  // namespace tarvo::client

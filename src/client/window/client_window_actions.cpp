@@ -7,7 +7,7 @@
 
 namespace tarvo::client {
 
-void run_client_window(ClientSharedPtr shared) {
+bool run_client_window(ClientSharedPtr shared) {
     ClientWindowActions actions;
     actions.end_session = [](const ClientSharedPtr& s) { user_end_session(s); };
     actions.choose_file = []() -> std::optional<std::filesystem::path> {
@@ -18,7 +18,7 @@ void run_client_window(ClientSharedPtr shared) {
     actions.send_file = [](const ClientSharedPtr& s, std::filesystem::path file) {
         spawn_send_file_thread(s, std::move(file));
     };
-    run_client_window(std::move(shared), std::move(actions));
+    return run_client_window(std::move(shared), std::move(actions));
 }
 
 }  // namespace tarvo::client

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
+#include "platform/glfw/font_file_check.hpp"
 #include "platform/gui_text.hpp"
 
 namespace tarvo::platform {
@@ -99,20 +102,60 @@ float toolkit_ascent(const std::string& file, float size) {
     return std::round(ascender * size / (ascender - descender));
 }
 
-ImFont* add_text_font(ImFontAtlas& atlas, const std::optional<std::string>& file, float size) {
-    if (!file) return nullptr;
+// The first candidate that is a usable font, read.
+struct FontChoice {
+    std::string file;
+    std::vector<std::uint8_t> bytes;
+};
+std::optional<FontChoice> first_usable(const std::vector<std::string>& candidates) {
+    for (const std::string& file : candidates) {
+        if (auto bytes = read_usable_font(file)) return FontChoice{file, std::move(*bytes)};
+    }
+    return std::nullopt;
+}
+
+// The atlas frees the font data it is given: each font gets a copy of its own.
+ImFont* add_font(ImFontAtlas& atlas, const FontChoice& font, float size, ImFontConfig config,
+                 const ImWchar* ranges) {
+    void* data = IM_ALLOC(font.bytes.size());
+    std::memcpy(data, font.bytes.data(), font.bytes.size());
+    config.FontDataOwnedByAtlas = true;
+    return atlas.AddFontFromMemoryTTF(data, static_cast<int>(font.bytes.size()), size, &config, ranges);
+}
+
+ImFont* add_text_font(ImFontAtlas& atlas, const std::optional<FontChoice>& font, float size) {
+    if (!font) return nullptr;
     ImFontConfig config;
     config.OversampleH = 2;
-    return atlas.AddFontFromFileTTF(file->c_str(), size, &config, kTextRanges);
+    return add_font(atlas, *font, size, config, kTextRanges);
+}
+
+// Symbols that no font supplied draw as nothing, not as the toolkit's "?": glyphs of no size and
+// no advance.
+void hide_missing_symbols(ImFont* font) {
+    bool added = false;
+    const auto hide = [&](ImWchar c) {
+        if (font->FindGlyphNoFallback(c)) return;
+        font->AddGlyph(nullptr, c, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        added = true;
+    };
+    for (const ImWchar* range = kSymbolRanges; range[0] != 0; range += 2)
+        for (unsigned c = range[0]; c <= range[1]; ++c) hide(static_cast<ImWchar>(c));
+    for (const WideGlyph& glyph : kWideGlyphs) hide(static_cast<ImWchar>(glyph.stand_in));
+    if (added) font->BuildLookupTable();
 }
 
 }  // namespace
 
 GuiFonts load_gui_fonts(ImFontAtlas& atlas) {
-    const GuiFontFiles files = gui_font_files();
-    const std::optional<std::string>& text_file = files.text;
-    const std::optional<std::string>& symbol_file = files.symbols;
-    const std::optional<std::string>& wide_file = files.wide_symbols;
+    return load_gui_fonts(atlas, gui_font_files());
+}
+
+GuiFonts load_gui_fonts(ImFontAtlas& atlas, const GuiFontFiles& files) {
+    const std::optional<FontChoice> text_file = first_usable(files.text);
+    const std::optional<FontChoice> symbol_file = first_usable(files.symbols);
+    std::optional<std::string> wide_file;
+    if (auto wide = first_usable(files.wide_symbols)) wide_file = std::move(wide->file);
 
     GuiFonts fonts;
     fonts.body = add_text_font(atlas, text_file, kBodySize);
@@ -120,7 +163,7 @@ GuiFonts load_gui_fonts(ImFontAtlas& atlas) {
     if (symbol_file) {
         ImFontConfig merge;
         merge.MergeMode = true;
-        atlas.AddFontFromFileTTF(symbol_file->c_str(), kBodySize, &merge, kSymbolRanges);
+        add_font(atlas, *symbol_file, kBodySize, merge, kSymbolRanges);
     }
     fonts.small = add_text_font(atlas, text_file, kSmallSize);
     fonts.heading = add_text_font(atlas, text_file, kHeadingSize);
@@ -131,11 +174,13 @@ GuiFonts load_gui_fonts(ImFontAtlas& atlas) {
     std::unique_ptr<FreeTypeFace> symbols;
     if (wide_file) {
         symbols = std::make_unique<FreeTypeFace>(*wide_file, kBodySize);
-        const float ascent = text_file ? toolkit_ascent(*text_file, kBodySize) : kBodySize * 0.8f;
+        const float ascent = text_file ? toolkit_ascent(text_file->file, kBodySize) : kBodySize * 0.8f;
         pending = reserve_wide_glyphs(atlas, fonts.body, *symbols, ascent);
     }
     atlas.Build();
     if (symbols) draw_wide_glyphs(atlas, *symbols, pending);
+    for (ImFont* font : {fonts.body, fonts.small, fonts.heading, fonts.size16, fonts.size18})
+        if (font) hide_missing_symbols(font);
     return fonts;
 }
 

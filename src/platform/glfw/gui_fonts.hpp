@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -12,15 +13,17 @@
 
 namespace tarvo::platform {
 
-// The font files (UTF-8 paths) the system has for the window; nothing where it has none.
+// The font files (UTF-8 paths) the system has for the window, best first; none where it has none.
 struct GuiFontFiles {
-    std::optional<std::string> text;
-    std::optional<std::string> symbols;       // the toolbar's symbols below U+10000
-    std::optional<std::string> wide_symbols;  // the symbols above U+FFFF
+    std::vector<std::string> text;
+    std::vector<std::string> symbols;       // the toolbar's symbols below U+10000
+    std::vector<std::string> wide_symbols;  // the symbols above U+FFFF
 };
 GuiFontFiles gui_font_files();
 
-// Adds the fonts to `atlas` and builds it. Missing fonts fall back to the toolkit's own.
-GuiFonts load_gui_fonts(ImFontAtlas& atlas);
+// Adds the fonts to `atlas` and builds it. Of each list the first file that is a usable font is
+// taken; without one, text falls back to the toolkit's own font and symbols are left out.
+GuiFonts load_gui_fonts(ImFontAtlas& atlas, const GuiFontFiles& files);
+GuiFonts load_gui_fonts(ImFontAtlas& atlas);  // with the system's gui_font_files()
 
 }  // namespace tarvo::platform

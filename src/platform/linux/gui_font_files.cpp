@@ -35,8 +35,8 @@ std::optional<std::string> find_font_file(const std::string& family) {
 // DejaVu Sans for text; Symbola holds every symbol the toolbar draws.
 GuiFontFiles gui_font_files() {
     GuiFontFiles files;
-    files.text = find_font_file("DejaVu Sans");
-    files.symbols = find_font_file("Symbola");
+    if (auto text = find_font_file("DejaVu Sans")) files.text.push_back(std::move(*text));
+    if (auto symbols = find_font_file("Symbola")) files.symbols.push_back(std::move(*symbols));
     files.wide_symbols = files.symbols;
     return files;
 }

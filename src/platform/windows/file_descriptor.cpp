@@ -1,5 +1,7 @@
 #include "platform/file_descriptor.hpp"
 
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -18,6 +20,25 @@ bool FileDescriptor::close() {
 
 namespace platform {
 namespace {
+
+int errno_of(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return EACCES;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        default:
+            return EIO;
+    }
+}
 
 // The C library counts one call's bytes in an int.
 unsigned int chunk_of(std::size_t size) {
@@ -38,10 +59,25 @@ FileDescriptor open_for_reading(const std::filesystem::path& path) {
     return fd;
 }
 
+// A file being written is a work file: hidden from the start (a leading dot hides nothing on
+// Windows), and shown when move_file_no_replace gives it its final name.
 FileDescriptor create_exclusive(const std::filesystem::path& path) {
-    // _O_EXCL refuses any existing entry; the wide path keeps every character of the name.
-    return FileDescriptor(::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                                   _S_IREAD | _S_IWRITE));
+    // CREATE_NEW refuses any existing entry; the wide path keeps every character of the name; the
+    // handle is not inherited by child processes. Sharing as msvcrt's _wopen shares.
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errno_of(::GetLastError());
+        return FileDescriptor();
+    }
+    FileDescriptor fd(::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY));
+    if (!fd.is_open()) {
+        const int error = errno;
+        ::CloseHandle(handle);
+        ::DeleteFileW(path.c_str());
+        errno = error;
+    }
+    return fd;
 }
 
 std::optional<FileFacts> file_facts(const FileDescriptor& fd) {

@@ -4,7 +4,9 @@
 #include <shlobj.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
+#include <vector>
 
 #include "platform/glfw/gui_fonts.hpp"
 #include "platform/windows/wide_text.hpp"
@@ -20,12 +22,17 @@ std::filesystem::path fonts_folder() {
     return path;
 }
 
-std::optional<std::string> font_file(const std::filesystem::path& folder, const wchar_t* name) {
-    if (folder.empty()) return std::nullopt;
-    const std::filesystem::path file = folder / name;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-    return windows::to_utf8(file.native());
+// The files of `names` that the folder holds, in that order.
+std::vector<std::string> font_files(const std::filesystem::path& folder,
+                                    std::initializer_list<const wchar_t*> names) {
+    std::vector<std::string> files;
+    if (folder.empty()) return files;
+    for (const wchar_t* name : names) {
+        const std::filesystem::path file = folder / name;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(file, error)) files.push_back(windows::to_utf8(file.native()));
+    }
+    return files;
 }
 
 }  // namespace
@@ -36,10 +43,9 @@ std::optional<std::string> font_file(const std::filesystem::path& folder, const 
 GuiFontFiles gui_font_files() {
     const std::filesystem::path folder = fonts_folder();
     GuiFontFiles files;
-    files.text = font_file(folder, L"segoeui.ttf");
-    files.symbols = font_file(folder, L"seguisym.ttf");
-    files.wide_symbols = font_file(folder, L"seguiemj.ttf");
-    if (!files.wide_symbols) files.wide_symbols = files.symbols;
+    files.text = font_files(folder, {L"segoeui.ttf"});
+    files.symbols = font_files(folder, {L"seguisym.ttf"});
+    files.wide_symbols = font_files(folder, {L"seguiemj.ttf", L"seguisym.ttf"});
     return files;
 }
 

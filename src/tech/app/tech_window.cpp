@@ -33,7 +33,7 @@ void end_session_at_close(TechState& state) {
 
 }  // namespace
 
-void run_tech_window(std::string display_name, TechStatePtr state, std::uint16_t port) {
+bool run_tech_window(std::string display_name, TechStatePtr state, std::uint16_t port) {
     platform::GuiWindowOptions options;
     options.app_name = "Tarvo - Técnico";
     options.title = "Tarvo - Técnico";
@@ -42,11 +42,12 @@ void run_tech_window(std::string display_name, TechStatePtr state, std::uint16_t
     options.min_width = 900;
     options.min_height = 600;
     options.accept_dropped_files = true;
-    platform::run_gui_window(options,
-                             [&](platform::GuiContext& context) -> std::unique_ptr<platform::GuiApp> {
-                                 return create_tech_app(context, std::move(display_name), state, port);
-                             });
-    end_session_at_close(*state);
+    const bool opened = platform::run_gui_window(
+        options, [&](platform::GuiContext& context) -> std::unique_ptr<platform::GuiApp> {
+            return create_tech_app(context, std::move(display_name), state, port);
+        });
+    if (opened) end_session_at_close(*state);
+    return opened;
 }
 
 }  // namespace tarvo::tech

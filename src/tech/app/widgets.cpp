@@ -26,6 +26,30 @@ ImU32 weak_text_colour() {
     return ImGui::GetColorU32(ImGuiCol_TextDisabled);
 }
 
+std::string break_between_words(std::string_view text, float width,
+                                const std::function<float(std::string_view)>& measure) {
+    std::string out(text);
+    std::size_t line_start = 0;
+    std::size_t last_space = std::string::npos;
+    for (std::size_t i = 0; i <= out.size(); ++i) {
+        const bool at_end = i == out.size();
+        if (!at_end && out[i] != ' ' && out[i] != '\n') continue;
+        if (last_space != std::string::npos &&
+            measure(std::string_view(out).substr(line_start, i - line_start)) > width) {
+            out[last_space] = '\n';
+            line_start = last_space + 1;
+        }
+        if (at_end) break;
+        if (out[i] == '\n') {
+            line_start = i + 1;
+            last_space = std::string::npos;
+        } else {
+            last_space = i;
+        }
+    }
+    return out;
+}
+
 void label(std::string_view text, ImFont* font, ImU32 colour) {
     const std::string_view kept = utf8_prefix(text, kMaxLabelBytes);
     std::string shown = platform::gui_text(kept);
@@ -33,7 +57,13 @@ void label(std::string_view text, ImFont* font, ImU32 colour) {
     if (font) ImGui::PushFont(font);
     if (colour != 0) ImGui::PushStyleColor(ImGuiCol_Text, colour);
     // Wraps at the window's edge unless the caller has set a narrower wrap.
-    const bool own_wrap = ImGui::GetCurrentWindow()->DC.TextWrapPos < 0.0f;
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const bool own_wrap = window->DC.TextWrapPos < 0.0f;
+    const float wrap_width =
+        ImGui::CalcWrapWidthForPos(window->DC.CursorPos, own_wrap ? 0.0f : window->DC.TextWrapPos);
+    shown = break_between_words(shown, wrap_width, [](std::string_view line) {
+        return ImGui::CalcTextSize(line.data(), line.data() + line.size()).x;
+    });
     if (own_wrap) ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
     if (own_wrap) ImGui::PopTextWrapPos();

@@ -2,6 +2,7 @@
 
 // Small layout helpers over the GUI toolkit; every text goes through platform::gui_text.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,14 @@ ImU32 weak_text_colour();
 // this many bytes (then "..."), so a panel full of labels stays within what it can draw.
 constexpr std::size_t kMaxLabelBytes = 360;
 
-// A wrapped label in the current font and text colour, or in `font` / `colour` when given.
+// `text` with spaces turned into line breaks where the next word would pass `width` (as `measure`
+// gives widths): the toolkit's own wrapping also breaks after '.' and ',', splitting "127.0.0.1".
+// A word wider than the whole line stays on a line of its own.
+std::string break_between_words(std::string_view text, float width,
+                                const std::function<float(std::string_view)>& measure);
+
+// A label in the current font and text colour, or in `font` / `colour` when given, wrapped
+// between words at the window's edge or the caller's wrap position.
 void label(std::string_view text, ImFont* font = nullptr, ImU32 colour = 0);
 
 bool button(std::string_view text);
