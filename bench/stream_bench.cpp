@@ -185,25 +185,25 @@ int run_a30_window(double phase_seconds) {
         {.tech_width = kWidth, .tech_height = kHeight, .client_width = kWidth, .client_height = kHeight});
     if (!live.displays_ok()) {
         fmt::print("stream_bench: Xvfb did not start; nothing measured\n");
-        return 0;
+        return 1;
     }
     live.start_technician();
     auto tech_window = live.technician_window();
     if (!tech_window) {
         fmt::print("stream_bench: no technician window; nothing measured\n");
-        return 0;
+        return 1;
     }
     t::TechWindowDriver tech(live.tech_display(), *tech_window);
     std::system(("DISPLAY=" + live.client_display() + " xsetroot -solid '#3a6ea5'").c_str());
     live.start_client();
     if (!t::wait_until([&] { return tech.card_buttons().size() == 1; }, 30s) || !tech.click_card_button(0)) {
         fmt::print("stream_bench: the client's card never showed; nothing measured\n");
-        return 0;
+        return 1;
     }
     auto dialog = live.consent_dialog();
     if (!dialog || !t::answer_question(live.client_display(), *dialog, true)) {
         fmt::print("stream_bench: no consent question; nothing measured\n");
-        return 0;
+        return 1;
     }
     const auto work = t::artifacts_dir("stream_bench_a30");
     std::filesystem::create_directories(work);
@@ -224,6 +224,8 @@ int run_a30_window(double phase_seconds) {
     return 0;
 }
 
+// Exits 1 when nothing could be measured, so that a brief run (scripts/test) tells a benchmark that
+// no longer runs.
 int main(int argc, char** argv) {
     tarvo::platform::prepare_process();
     const bool a30 = argc > 1 && std::string(argv[1]) == "A30";
@@ -244,14 +246,14 @@ int main(int argc, char** argv) {
     t::Xvfb xvfb({.width = kWidth, .height = kHeight, .depth = 24, .fbdir = {}});
     if (!xvfb.ok()) {
         fmt::print("stream_bench: Xvfb did not start; nothing measured\n");
-        return 0;
+        return 1;
     }
     xvfb.run(a30 ? "xsetroot -solid '#3a6ea5'" : "xsetroot -solid '#3a4a5a'");
 
     auto server = t::TechCoreHost::start();
     if (!server) {
         fmt::print("stream_bench: the technician's server did not start; nothing measured\n");
-        return 0;
+        return 1;
     }
 
     // A consent given a minute ago: the request is accepted without a question.
@@ -272,7 +274,7 @@ int main(int argc, char** argv) {
     if (!server->wait_for_client(30s) || !server->start_session(30s) ||
         !server->wait_for_frame_after(0, 30s)) {
         fmt::print("stream_bench: no session with the client (see {}); nothing measured\n", log.string());
-        return 0;
+        return 1;
     }
     Marker marker(xvfb.display());
 

@@ -89,6 +89,12 @@ run_tests() {
         sed -n '/tests passed/p; /The following tests FAILED/,$p' "$log" >&2
         fail "The $name tests" "$log" 0
     fi
+    # ctest counts a skipped test as passed: here it fails the step (each one's output, with the
+    # reason, is in the build's Testing/Temporary/LastTest.log).
+    if grep -q '^The following tests did not run:' "$log"; then
+        awk '/^The following tests did not run:/ { on = 1 } on && /^$/ { exit } on' "$log" >&2
+        fail "The $name tests (some were skipped)" "$log" 0
+    fi
     grep -E 'tests passed|Total Test time' "$log" | sed 's/^/  /'
 }
 
@@ -102,4 +108,30 @@ check_format() {
         grep -o '^[^:]*\.[ch]pp' "$log" | sort -u | sed 's/^/  /' >&2
         fail "The layout check" "$log" 0
     fi
+}
+
+# run_benchmarks PRESET: runs each benchmark of the preset's build once, briefly, on a virtual
+# display of its own (the overlay's needs one), so that a benchmark that no longer runs fails the
+# step; the figures go to the log.
+run_benchmarks() {
+    local log=$logs/bench-$1.log out=$logs/bench-$1.last b name failed=""
+    local args=()
+    echo "Running each benchmark once, briefly..."
+    : >"$log"
+    for b in build/"$1"/bench/*_bench build/"$1"/bench/capture_encode_pass; do
+        name=$(basename "$b")
+        case $name in
+            stream_bench | capture_encode_pass) args=(1) ;; # one-second phases; one pass
+            *) args=(--benchmark_min_time=0.01) ;;
+        esac
+        # A Google benchmark that skips with an error still exits 0 and says so in its output.
+        if ! timeout 300 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$b" "${args[@]}" \
+            >"$out" 2>&1 </dev/null || grep -q "ERROR OCCURRED" "$out"; then
+            failed="$failed $name"
+        fi
+        { echo "== $name ${args[*]}"; cat "$out"; } >>"$log"
+    done
+    rm -f "$out"
+    [ -z "$failed" ] || fail "The benchmarks ($(echo $failed))" "$log"
+    echo "  $(ls build/"$1"/bench/*_bench build/"$1"/bench/capture_encode_pass | wc -l) benchmarks ran"
 }

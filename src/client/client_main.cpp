@@ -18,9 +18,9 @@
 namespace tarvo::client {
 
 void client_main(std::string server_url) {
-    auto overlay = spawn_overlay();
     auto shared = std::make_shared<ClientShared>();
-    shared->overlay_tx = std::move(overlay);
+    // The process leaves through _Exit, so the overlay thread's end is not waited for.
+    shared->overlay_tx = spawn_overlay().sender;
     shared->attendance_id = draw_attendance_id();
     shared->server_url = server_url;
     remove_stale_temporary_files(received_files_folder());

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -20,7 +19,7 @@ using boost::system::error_code;
 
 struct ClientQueueChannel {
     ClientQueueChannel(const asio::any_io_executor& executor, std::size_t capacity)
-        : channel(executor, capacity) {}
+        : channel(executor, capacity), ahead_signal(executor, 1) {}
 
     // Closing leaves waiting senders waiting, so the receiver cancels them first; the mutex keeps
     // a blocking sender from slipping in between the two steps.
@@ -29,35 +28,36 @@ struct ClientQueueChannel {
         closed = true;
         channel.cancel();
         channel.close();
-    }
-
-    void count_taken(bool taken) {
-        if (taken) accepted.fetch_add(1);
+        ahead_signal.cancel();
+        ahead_signal.close();
     }
 
     asio::experimental::concurrent_channel<void(error_code, Bytes)> channel;
+    asio::experimental::concurrent_channel<void(error_code)> ahead_signal;
     std::mutex mutex;
     bool closed = false;
-    // Items the queue took and items the writer wrote, for wait_written.
-    std::atomic<std::uint64_t> accepted{0};
-    std::atomic<std::uint64_t> written{0};
+    std::optional<Bytes> ahead;    // guarded by mutex
+    std::uint64_t ahead_sent = 0;  // guarded by mutex: how many were sent ahead
+    std::atomic<std::uint64_t> ahead_written{0};
 };
+
+namespace {
+
+// Queued with no bytes when there is room, so that a receiver waiting on an empty queue looks
+// for what was sent ahead.
+const error_code kWake = make_error_code(boost::system::errc::interrupted);
+
+}  // namespace
 
 ClientQueueSender::ClientQueueSender(std::shared_ptr<ClientQueueChannel> channel)
     : channel_(std::move(channel)) {}
 
 bool ClientQueueSender::try_send(Bytes bytes) {
-    const bool taken = channel_->channel.try_send(error_code{}, std::move(bytes));
-    channel_->count_taken(taken);
-    return taken;
+    return channel_->channel.try_send(error_code{}, std::move(bytes));
 }
 
 bool ClientQueueSender::send_wait(Bytes bytes) {
-    // The channel keeps the bytes when it refuses them, so they can still be waited with.
-    if (channel_->channel.try_send(error_code{}, std::move(bytes))) {
-        channel_->count_taken(true);
-        return true;
-    }
+    if (channel_->channel.try_send(error_code{}, std::move(bytes))) return true;
     std::future<void> sent;
     {
         std::lock_guard lock(channel_->mutex);
@@ -66,7 +66,6 @@ bool ClientQueueSender::send_wait(Bytes bytes) {
     }
     try {
         sent.get();
-        channel_->count_taken(true);
         return true;
     } catch (const boost::system::system_error&) {
         return false;  // closed while waiting
@@ -76,8 +75,18 @@ bool ClientQueueSender::send_wait(Bytes bytes) {
 asio::awaitable<bool> ClientQueueSender::send(Bytes bytes) {
     auto [ec] = co_await channel_->channel.async_send(error_code{}, std::move(bytes),
                                                       asio::as_tuple(asio::use_awaitable));
-    channel_->count_taken(!ec);
     co_return !ec;
+}
+
+void ClientQueueSender::send_ahead(Bytes bytes) {
+    {
+        std::lock_guard lock(channel_->mutex);
+        if (channel_->closed) return;
+        channel_->ahead = std::move(bytes);
+        ++channel_->ahead_sent;
+    }
+    channel_->channel.try_send(kWake, Bytes{});
+    channel_->ahead_signal.try_send(error_code{});
 }
 
 bool ClientQueueSender::closed() const {
@@ -86,10 +95,14 @@ bool ClientQueueSender::closed() const {
 
 bool ClientQueueSender::wait_written(std::chrono::milliseconds limit) const {
     constexpr auto kPoll = std::chrono::milliseconds(5);
-    const std::uint64_t target = channel_->accepted.load();
+    std::uint64_t target;
+    {
+        std::lock_guard lock(channel_->mutex);
+        target = channel_->ahead_sent;
+    }
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        if (channel_->written.load() >= target) return true;
+        if (channel_->ahead_written.load() >= target) return true;
         if (closed() || std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(kPoll);
     }
@@ -102,22 +115,66 @@ ClientQueueReceiver::~ClientQueueReceiver() {
     channel_->close_for_senders();
 }
 
-asio::awaitable<std::optional<Bytes>> ClientQueueReceiver::receive() {
-    auto [ec, bytes] = co_await channel_->channel.async_receive(asio::as_tuple(asio::use_awaitable));
-    if (ec) co_return std::nullopt;
-    co_return std::move(bytes);
-}
-
-std::optional<Bytes> ClientQueueReceiver::try_receive() {
-    std::optional<Bytes> item;
-    channel_->channel.try_receive([&](error_code ec, Bytes bytes) {
-        if (!ec) item = std::move(bytes);
-    });
+std::optional<Bytes> ClientQueueReceiver::take_ahead() {
+    std::lock_guard lock(channel_->mutex);
+    if (!channel_->ahead) return std::nullopt;
+    ahead_in_hand_ = channel_->ahead_sent;
+    std::optional<Bytes> item = std::move(channel_->ahead);
+    channel_->ahead.reset();
     return item;
 }
 
-void ClientQueueReceiver::mark_written() {
-    channel_->written.fetch_add(1);
+asio::awaitable<std::optional<Bytes>> ClientQueueReceiver::receive() {
+    for (;;) {
+        if (auto ahead = take_ahead()) co_return ahead;
+        if (held_) {
+            std::optional<Bytes> item = std::move(held_);
+            held_.reset();
+            ahead_in_hand_ = 0;
+            co_return item;
+        }
+        auto [ec, bytes] = co_await channel_->channel.async_receive(asio::as_tuple(asio::use_awaitable));
+        if (ec == kWake) continue;
+        if (ec) co_return std::nullopt;
+        held_ = std::move(bytes);
+    }
+}
+
+std::optional<Bytes> ClientQueueReceiver::try_receive() {
+    for (;;) {
+        if (auto ahead = take_ahead()) return ahead;
+        if (held_) {
+            std::optional<Bytes> item = std::move(held_);
+            held_.reset();
+            ahead_in_hand_ = 0;
+            return item;
+        }
+        bool woken = false, received = false;
+        channel_->channel.try_receive([&](error_code ec, Bytes bytes) {
+            woken = ec == kWake;
+            if (!ec) {
+                held_ = std::move(bytes);
+                received = true;
+            }
+        });
+        if (!woken && !received) return std::nullopt;
+    }
+}
+
+void ClientQueueReceiver::written() {
+    if (ahead_in_hand_ == 0) return;
+    channel_->ahead_written.store(ahead_in_hand_);
+    ahead_in_hand_ = 0;
+}
+
+asio::awaitable<bool> ClientQueueReceiver::ahead_sent() {
+    auto [ec] = co_await channel_->ahead_signal.async_receive(asio::as_tuple(asio::use_awaitable));
+    co_return !ec;
+}
+
+bool ClientQueueReceiver::ahead_outstanding() const {
+    std::lock_guard lock(channel_->mutex);
+    return channel_->ahead_written.load() < channel_->ahead_sent;
 }
 
 ClientQueue make_client_queue(const asio::any_io_executor& executor, std::size_t capacity) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -35,11 +36,16 @@ public:
     // task that also owns the receiving end, so that the two never race.
     boost::asio::awaitable<bool> send(Bytes bytes);
 
+    // Puts the bytes ahead of everything queued, without waiting and whatever the queue holds; a
+    // later call replaces an earlier one not yet taken. For the one message that must not wait
+    // behind data: the end of a session. Does nothing once the queue is closed.
+    void send_ahead(Bytes bytes);
+
     bool closed() const;
 
-    // Waits, blocking the calling thread for at most `limit`, until the writer has written every
-    // item that the queue took before the call; false when the time ran out or the queue closed
-    // first. For a last message before the process ends.
+    // Waits, blocking the calling thread for at most `limit`, until the writer has written what was
+    // sent ahead before the call; false when the time ran out or the queue closed first. For the
+    // last message before the process ends.
     bool wait_written(std::chrono::milliseconds limit) const;
 
 private:
@@ -53,17 +59,28 @@ public:
     ClientQueueReceiver(const ClientQueueReceiver&) = delete;
     ClientQueueReceiver& operator=(const ClientQueueReceiver&) = delete;
 
-    // The next item, waiting for one; nothing once the queue is closed.
+    // The next item, waiting for one; nothing once the queue is closed. An item sent ahead
+    // comes before all others.
     boost::asio::awaitable<std::optional<Bytes>> receive();
 
     // The next item if one is queued, without waiting.
     std::optional<Bytes> try_receive();
 
-    // The writer has written one more received item to the socket.
-    void mark_written();
+    // Tells the queue that the last item received has been written out.
+    void written();
+
+    // Waits until something is sent ahead; nothing once the queue is closed.
+    boost::asio::awaitable<bool> ahead_sent();
+
+    // Something sent ahead has not been written out yet.
+    bool ahead_outstanding() const;
 
 private:
+    std::optional<Bytes> take_ahead();
+
     std::shared_ptr<ClientQueueChannel> channel_;
+    std::optional<Bytes> held_;  // an item received while one sent ahead was waiting
+    std::uint64_t ahead_in_hand_ = 0;
 };
 
 struct ClientQueue {

@@ -17,6 +17,7 @@
 namespace tarvo::tech {
 
 int run_technician(std::uint16_t port, std::string display_name) {
+    platform::return_large_blocks_when_freed();
     auto state = std::make_shared<TechState>();
     spawn_detached([state, port] { server_thread(state, port); });
     spawn_detached([state] { tech_clipboard_thread(state); });

@@ -29,4 +29,8 @@ void send_tech_msg(ClientQueueSender& queue, const TechMsg& message) {
     queue.try_send(encode_tech_msg_or_empty(message));
 }
 
+void send_end_session(ClientQueueSender& queue) {
+    queue.send_ahead(encode_tech_msg_or_empty(TechMsg{TechMsg::EndSession{}}));
+}
+
 }  // namespace tarvo::tech

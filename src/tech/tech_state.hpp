@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "messages.hpp"
+#include "tech/memory_budget.hpp"
 
 namespace tarvo::tech {
 
@@ -49,6 +50,8 @@ struct ClientEntry {
     std::uint64_t frames_received = 0;
     std::uint32_t selected_monitor = 0;
     SessionStatus session_status = SessionStatus::Idle;
+    // What `framebuffer` takes of TechState::memory while this client is not in session.
+    BudgetHold image_charge;
 };
 
 struct TechState {
@@ -58,6 +61,12 @@ struct TechState {
     std::string last_clipboard;
     std::map<std::uint64_t, ClientEntry> clients;
     std::shared_ptr<UiContext> ui_context;
+    // Files being received from all connections together, and whether the refusal for their
+    // bound has been logged since the count was last below it.
+    std::size_t open_transfers = 0;
+    bool transfer_bound_logged = false;
+    bool registration_bound_logged = false;  // the same for the bound on registered clients
+    MemoryBudget memory;                     // has its own synchronisation
 };
 
 using TechStatePtr = std::shared_ptr<TechState>;
@@ -71,5 +80,8 @@ void push_log(TechState& state, std::string line);
 void wake_ui(TechState& state);
 std::optional<std::pair<std::uint64_t, std::shared_ptr<ClientQueueSender>>> active_session(TechState& state);
 void send_tech_msg(ClientQueueSender& queue, const TechMsg& message);
+// EndSession ahead of whatever the queue holds: it never waits behind data nor is dropped while
+// the connection lives, and a connection that cannot write it out in time is closed.
+void send_end_session(ClientQueueSender& queue);
 
 }  // namespace tarvo::tech

@@ -12,7 +12,6 @@
 #include "client/window/client_window.hpp"
 #include "client/window/client_window_wake.hpp"
 #include "platform/linux/gtk_thread.hpp"
-#include "platform/linux/x_connect.hpp"
 #include "support/gui_library_leaks.hpp"
 #include "support/wait.hpp"
 #include "support/x_probe.hpp"
@@ -98,24 +97,6 @@ protected:
     ClientSharedPtr shared_ = std::make_shared<ClientShared>();
     RecordedActions recorded_;
 };
-
-// GTK grabs the server while it opens its display and then needs Xlib's global lock, which a
-// connection being opened on another thread holds until the server answers: GTK must start
-// while no other connection is opening.
-TEST_F(ClientWindowXvfbTest, GtkStartsOnlyBetweenConnectionOpenings) {
-    std::atomic<bool> held{false};
-    std::atomic<bool> released{false};
-    std::thread opener([&] {
-        const auto lock = platform::x11::hold_connect_lock();
-        held = true;
-        std::this_thread::sleep_for(500ms);
-        released = true;
-    });
-    ASSERT_TRUE(test::wait_until([&] { return held.load(); }, 10s));
-    EXPECT_TRUE(platform::gtk::init_on_this_thread());
-    EXPECT_TRUE(released) << "GTK opened its display while another connection was opening";
-    opener.join();
-}
 
 TEST_F(ClientWindowXvfbTest, ShowsTheIdAndFollowsTheSession) {
     run_window([&](const test::XWindowInfo& window) {

@@ -150,7 +150,7 @@ TEST_F(OverlayXvfbTest, TranslucentStrokesShowOpaqueWithoutACompositor) {
 }
 
 TEST_F(OverlayXvfbTest, OverlayThreadFollowsTheQueue) {
-    auto sender = spawn_overlay();
+    auto [sender, ended] = spawn_overlay();
     sender->send({OverlayCmd::Place{10, 20, 300, 200}});
     const auto overlay =
         test::wait_for_window(display(), test::viewable(test::with_class("TarvoOverlay")), 5s);
@@ -168,7 +168,7 @@ TEST_F(OverlayXvfbTest, OverlayThreadFollowsTheQueue) {
     sender.reset();
     EXPECT_TRUE(test::wait_until(
         [&] { return !test::find_window(display(), test::with_class("TarvoOverlay")); }, 5s));
-    std::this_thread::sleep_for(100ms);  // its display connection closes right after
+    EXPECT_EQ(ended.wait_for(5s), std::future_status::ready);
 }
 
 // With a compositor the window blends: translucent strokes mix with what is below.

@@ -8,33 +8,18 @@
 #include <new>
 
 #include "codec.hpp"
+#include "support/replaced_allocation.hpp"
 #include "support/tech_server_fixture.hpp"
 
 namespace {
 std::atomic<std::size_t> failing_size{0};
 }
 
-void* operator new(std::size_t size) {
+void* replaced_allocation(std::size_t size) {
     std::size_t expected = size;
     if (size != 0 && failing_size.compare_exchange_strong(expected, 0)) throw std::bad_alloc();
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
 }
 
 namespace tarvo::tech {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -22,9 +24,16 @@
 #include "support/test_jpeg.hpp"
 #include "support/ws_test_client.hpp"
 #include "tech/clipboard_watch.hpp"
+#include "tech/memory_budget.hpp"
 #include "tech/server/client_message_handler.hpp"
 #include "tech/tech_state.hpp"
 #include "utf8.hpp"
+
+// Freed memory waits in the sanitizer's quarantine, resident, before it is used again: kept
+// small here, so that the resident memory measured is the server's own.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=16";
+}
 
 namespace tarvo::tech {
 namespace {
@@ -220,25 +229,152 @@ TEST(TechHostileClient, HandshakeAndHelloAreAwaitedOnlySoLong) {
     EXPECT_EQ(server.with_state([](TechState& s) { return s.clients.size(); }), 1u);
 }
 
-TEST(TechHostileClient, ConnectionsWithoutHelloAreBoundedAndTheNewcomerIsRefused) {
+TEST(TechHostileClient, ConnectionsWithoutHelloAreBoundedAndTheOldestMakesRoom) {
     TechServer server(ConnectionLimits{.handshake_timeout = 60s, .hello_timeout = 60s, .max_pending = 8});
     Client bystander(server, "400 000 004");
-    {
-        SilentSockets held(server.port(), 8);
-        ASSERT_EQ(held.sockets.size(), 8u);
-        std::this_thread::sleep_for(200ms);  // all eight accepted
-        SilentSockets extra(server.port(), 5);
-        EXPECT_EQ(extra.closed_by_server(10s), 5);
-        EXPECT_TRUE(is_frame_ack(bystander.sync(1), 1));
+    SilentSockets held(server.port(), 8);
+    ASSERT_EQ(held.sockets.size(), 8u);
+    // Each newcomer closes the oldest that has not said Hello, never one that has.
+    SilentSockets extra(server.port(), 3);
+    ASSERT_EQ(extra.sockets.size(), 3u);
+    WsTestClient redialled(server.port());
+    ASSERT_TRUE(redialled.ok());
+    ASSERT_TRUE(redialled.send_client_msg(test::hello("400 000 005")));
+    EXPECT_TRUE(server.connection_of("400 000 005"));
+    EXPECT_EQ(held.closed_by_server(3s), 4);
+    EXPECT_EQ(extra.closed_by_server(1s), 0);
+    EXPECT_TRUE(is_frame_ack(bystander.sync(1), 1));
+}
+
+// A client in session that keeps sending real frames and must keep getting them acknowledged
+// while others try to make the technician hold too much.
+struct SessionClient {
+    explicit SessionClient(TechServer& server) : client(server, "600 000 001") {
+        server.with_state([&](TechState& s) {
+            s.clients.at(client.connection).session_status = SessionStatus::Active;
+            s.active_client = client.connection;
+        });
     }
-    // Once they are gone, newcomers are served again.
-    bool registered = false;
-    for (int attempt = 0; attempt < 50 && !registered; ++attempt) {
+    // One frame with a real tile, acknowledged, and its image in place.
+    bool frame_goes_through(TechServer& server) {
+        ++seq;
+        const Tile tile{0, 0, 64, 64, test::solid_jpeg(64, 64, Rgba{10, 200, 30, 255})};
+        if (!client.ws.send_client_msg(frame(seq, 640, 480, {tile}))) return false;
+        if (!is_frame_ack(client.ws.receive_tech_msg(30s), seq)) return false;
+        return server.with_state(
+            [&](TechState& s) { return s.clients.at(client.connection).framebuffer.has_value(); });
+    }
+    Client client;
+    std::uint64_t seq = 0;
+};
+
+// Peak resident memory while `recipe` runs, in KiB above what there was before.
+template <class Recipe>
+long peak_rise_during(Recipe&& recipe) {
+    test::reset_peak_resident();
+    const long before = test::resident_kib();
+    recipe();
+    return test::peak_rise_kib(before);
+}
+
+constexpr long kBoundKib = static_cast<long>(kMemoryBudgetBytes / 1024) + 128 * 1024;
+
+TEST(TechHostileClient, SmallFramesForHugeScreensStayWithinTheBudget) {
+    TechServer server;
+    SessionClient session(server);
+    const MonitorInfo huge{"huge", 0, 0, 6324, 6324, true};
+    const Tile tiny{0, 0, 8, 8, test::solid_jpeg(8, 8, Rgba{1, 2, 3, 255})};
+    std::vector<std::unique_ptr<WsTestClient>> hostile;
+    const long rise = peak_rise_during([&] {
+        for (int i = 0; i < 8; ++i) {
+            auto ws = std::make_unique<WsTestClient>(server.port());
+            ASSERT_TRUE(ws->send_client_msg(hello_of(fmt::format("700 000 {:03}", i), "PC", "ana", {huge})));
+            ASSERT_TRUE(ws->send_client_msg(frame(1, 6324, 6324, {tiny})));
+            EXPECT_TRUE(is_frame_ack(ws->receive_tech_msg(30s), 1));  // kept or dropped, acknowledged
+            hostile.push_back(std::move(ws));
+            EXPECT_TRUE(session.frame_goes_through(server));
+        }
+    });
+    std::printf("[ memory ] 8 clients, each a 6324 x 6324 frame of one 8 x 8 tile: peak rose by %ld KiB\n",
+                rise);
+    EXPECT_LT(rise, kBoundKib);
+    EXPECT_LE(server.state().memory.used(), kMemoryBudgetBytes);
+}
+
+// Sends `message` as binary fragments of `piece_bytes`, with its last fragment or without.
+bool send_fragments(WsTestClient& ws, std::span<const std::uint8_t> message, std::size_t piece_bytes,
+                    bool finish) {
+    for (std::size_t at = 0; at < message.size(); at += piece_bytes) {
+        const auto piece = message.subspan(at, std::min(piece_bytes, message.size() - at));
+        const bool last = at + piece.size() == message.size();
+        if (last && !finish) break;
+        Bytes header = WsTestClient::frame_header(at == 0 ? 0x2 : 0x0, piece.size(), true);
+        if (!last) header[0] &= 0x7F;  // more fragments follow
+        if (!ws.send_raw(header) || !ws.send_raw(piece)) return false;
+    }
+    return true;
+}
+
+TEST(TechHostileClient, LargeMessagesOfManyClientsStayWithinTheBudget) {
+    // A frame whose one tile is 96 MiB of bytes that are no JPEG, sent in fragments of 1 MiB.
+    constexpr std::size_t kPiece = 1 << 20;
+    auto message = encode_client_msg(frame(7, 640, 480, {Tile{0, 0, 8, 8, Bytes(96 * kPiece, 1)}}));
+    ASSERT_TRUE(message);
+    // Finished frames get time enough for a loaded machine; unfinished ones are cut soon.
+    struct Case {
+        const char* name;
+        bool finish;
+        std::chrono::seconds message_time_limit;
+    } cases[] = {{"frames of 96 MiB", true, 120s}, {"messages of 1 MiB fragments that never end", false, 3s}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TechServer server(ConnectionLimits{.message_time_limit = c.message_time_limit});
+        SessionClient session(server);
+        std::vector<std::unique_ptr<Client>> hostile;
+        for (int i = 0; i < 6; ++i)
+            hostile.push_back(std::make_unique<Client>(server, fmt::format("800 000 {:03}", i)));
+        const long rise = peak_rise_during([&] {
+            std::vector<std::thread> senders;
+            for (auto& client : hostile)
+                senders.emplace_back(
+                    [&, ws = &client->ws] { send_fragments(*ws, *message, kPiece, c.finish); });
+            for (auto& sender : senders) sender.join();
+            EXPECT_TRUE(session.frame_goes_through(server));
+            for (auto& client : hostile) {
+                if (c.finish) {
+                    // Kept or not for want of memory, every frame is acknowledged.
+                    EXPECT_TRUE(is_frame_ack(client->ws.receive_tech_msg(30s), 7));
+                } else {
+                    EXPECT_TRUE(client->ws.wait_closed(30s));  // cut once its time is up
+                }
+            }
+        });
+        std::printf("[ memory ] 6 clients, %s: peak rose by %ld KiB\n", c.name, rise);
+        EXPECT_LT(rise, kBoundKib);
+        EXPECT_TRUE(session.frame_goes_through(server));
+    }
+}
+
+TEST(TechHostileClient, RegisteredClientsAreBounded) {
+    TechServer server;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (std::size_t i = 0; i < kMaxRegisteredClients; ++i)
+        clients.push_back(std::make_unique<Client>(server, fmt::format("900 {:03} 000", i)));
+    for (int extra = 0; extra < 3; ++extra) {
         WsTestClient ws(server.port());
-        registered = ws.ok() && ws.send_client_msg(test::hello("400 000 005")) &&
-                     server.eventually([](TechState& s) { return s.clients.size() == 2; }, 500ms);
+        ASSERT_TRUE(ws.send_client_msg(test::hello("999 999 999")));
+        EXPECT_TRUE(ws.wait_closed(10s));
     }
-    EXPECT_TRUE(registered);
+    const std::string line =
+        fmt::format("Conexão recusada: clientes conectados demais ({})", kMaxRegisteredClients);
+    EXPECT_TRUE(server.logged(line));
+    EXPECT_EQ(server.with_state(
+                  [&](TechState& s) { return std::count(s.log_lines.begin(), s.log_lines.end(), line); }),
+              1);
+    clients.pop_back();
+    ASSERT_TRUE(server.eventually([](TechState& s) { return s.clients.size() < kMaxRegisteredClients; }));
+    Client newcomer(server, "999 999 998");
+    EXPECT_NE(newcomer.connection, 0u);
 }
 
 std::size_t open_descriptors() {

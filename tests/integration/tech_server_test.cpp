@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/detached.hpp>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -164,6 +167,72 @@ TEST(TechServer, SessionAnswers) {
 
     ASSERT_TRUE(first.ws.send_client_msg(ClientMsg{ClientMsg::SessionEnded{}}));
     EXPECT_TRUE(server.eventually([](TechState& s) { return !s.active_client; }));
+}
+
+TEST(TechServer, ASecondAcceptanceEndsTheSessionWhole) {
+    struct Case {
+        const char* name;
+        bool second_answer;
+    } cases[] = {{"acceptance", true}, {"refusal", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TechServer server;
+        Client client(server, "110 000 001");
+        server.set_status(client.connection, SessionStatus::Requested);
+        ASSERT_TRUE(client.ws.send_client_msg(answer(true)));
+        ASSERT_TRUE(client.ws.send_client_msg(frame(1, 0, 0)));
+        ASSERT_TRUE(is_frame_ack(client.ws.receive_tech_msg(), 1));
+        ASSERT_EQ(server.with_state([](TechState& s) { return s.active_client; }), client.connection);
+        // An answer nobody waits for, from the client in session: the client is told to end,
+        // and nothing on this side still says there is a session.
+        ASSERT_TRUE(client.ws.send_client_msg(answer(c.second_answer)));
+        EXPECT_TRUE(is_end_session(client.ws.receive_tech_msg()));
+        EXPECT_TRUE(is_frame_ack(client.sync(2), 2));
+        server.with_state([&](TechState& s) {
+            EXPECT_EQ(s.clients.at(client.connection).session_status, SessionStatus::Idle);
+            EXPECT_FALSE(s.active_client);
+        });
+        EXPECT_FALSE(active_session(server.state()));
+    }
+}
+
+// A queue kept full by a client that reads slowly, or not at all.
+void fill_queue(ClientQueueSender& queue) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           queue.try_send(encode_tech_msg_or_empty(TechMsg{TechMsg::Text{std::string(64 * 1024, 't')}}))) {
+    }
+}
+
+TEST(TechServer, EndSessionGoesAheadOfAFullQueue) {
+    TechServer server;
+    Client client(server, "120 000 001");
+    server.set_status(client.connection, SessionStatus::Requested);
+    ASSERT_TRUE(client.ws.send_client_msg(answer(true)));
+    ASSERT_TRUE(server.eventually([](TechState& s) { return s.active_client.has_value(); }));
+    auto queue = server.with_state([&](TechState& s) { return s.clients.at(client.connection).queue_tx; });
+    fill_queue(*queue);
+    ASSERT_FALSE(queue->try_send(Bytes{1}));
+    send_end_session(*queue);
+    // What the socket already held comes first; then the end, before the queue's 256 places.
+    std::size_t before_end = 0;
+    for (;;) {
+        auto message = client.ws.receive_tech_msg(10s);
+        ASSERT_TRUE(message);
+        if (is_end_session(message)) break;
+        ++before_end;
+    }
+    std::printf("[ queue ] %zu messages came before the end of the session\n", before_end);
+    EXPECT_LT(before_end, kClientQueueCapacity);
+}
+
+TEST(TechServer, AClientThatReadsNothingIsClosedWhenItsSessionEnds) {
+    TechServer server;
+    Client client(server, "130 000 001");
+    auto queue = server.with_state([&](TechState& s) { return s.clients.at(client.connection).queue_tx; });
+    fill_queue(*queue);
+    send_end_session(*queue);
+    EXPECT_TRUE(server.eventually([](TechState& s) { return s.clients.empty(); }, 30s));
 }
 
 TEST(TechServer, LostConnectionEndsTheSession) {
@@ -529,6 +598,33 @@ TEST_F(ReceivedFiles, OpenTransfersPerConnectionAreBounded) {
     // An open transfer may still end, and then another may start.
     for (const ClientMsg& m : {end(1), start(41, "g.bin")}) ASSERT_TRUE(client.ws.send_client_msg(m));
     ASSERT_TRUE(server.logged("Recebendo arquivo: g.bin"));
+}
+
+TEST_F(ReceivedFiles, OpenTransfersOfAllConnectionsTogetherAreBounded) {
+    TechServer server;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int c = 0; c < 5; ++c) {
+        clients.push_back(std::make_unique<Client>(server, fmt::format("910 000 {:03}", c)));
+        for (std::uint64_t id = 1; id <= kMaxOpenTransfers; ++id)
+            ASSERT_TRUE(clients.back()->ws.send_client_msg(start(id, "f.bin")));
+        EXPECT_TRUE(is_frame_ack(clients.back()->sync(1), 1));
+    }
+    auto files_now = [&] {
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++files;
+        return files;
+    };
+    EXPECT_EQ(files_now(), kMaxOpenTransfersInAll);
+    auto refusals = server.with_state([](TechState& s) {
+        return std::count(s.log_lines.begin(), s.log_lines.end(),
+                          "Arquivo recusado: transferências simultâneas demais");
+    });
+    EXPECT_EQ(refusals, 1);
+    // Once a connection with open transfers is gone, others may start again.
+    clients.front()->ws.close();
+    ASSERT_TRUE(server.eventually([](TechState& s) { return s.clients.size() == 4; }, 10s));
+    ASSERT_TRUE(clients.back()->ws.send_client_msg(start(100, "g.bin")));
+    EXPECT_TRUE(server.logged("Recebendo arquivo: g.bin"));
 }
 
 }  // namespace

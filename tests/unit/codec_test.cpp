@@ -9,36 +9,19 @@
 #include <sstream>
 #include <string>
 
+#include "support/replaced_allocation.hpp"
+
 // Every allocation of this test program passes through here, so a test can count what one call allocates.
 namespace {
 thread_local std::size_t g_allocations = 0;
 thread_local std::size_t g_largest_allocation = 0;
+}  // namespace
 
-void* counted_allocation(std::size_t size) {
+void* replaced_allocation(std::size_t size) {
     ++g_allocations;
     g_largest_allocation = std::max(g_largest_allocation, size);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return counted_allocation(size);
-}
-void* operator new[](std::size_t size) {
-    return counted_allocation(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
 }
 
 namespace tarvo {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 
 #include "support/resident_memory.hpp"
@@ -240,18 +241,115 @@ namespace {
 TEST(JpegLayout, TellsCodingAndScans) {
     auto baseline = test::solid_jpeg(64, 64, Rgba{1, 2, 3, 255});
     auto progressive = test::solid_jpeg(64, 64, Rgba{1, 2, 3, 255}, test::JpegKind::ProgressiveRgb);
-    EXPECT_TRUE(read_jpeg_layout(baseline).huffman);
+    EXPECT_TRUE(read_jpeg_layout(baseline).baseline);
     EXPECT_EQ(read_jpeg_layout(baseline).scans, 1u);
-    EXPECT_TRUE(read_jpeg_layout(progressive).huffman);
+    EXPECT_TRUE(decodable_tile_layout(read_jpeg_layout(baseline)));
+    EXPECT_TRUE(decodable_tile_layout(read_jpeg_layout(test::solid_jpeg(64, 64, kGrey, JpegKind::Grey))));
+    EXPECT_FALSE(read_jpeg_layout(progressive).baseline);
     EXPECT_GT(read_jpeg_layout(progressive).scans, 5u);
-    // Arithmetic coding (SOF9) is refused; truncated or foreign bytes say nothing.
-    Bytes arithmetic = baseline;
-    for (std::size_t i = 0; i + 1 < arithmetic.size(); ++i)
-        if (arithmetic[i] == 0xFF && arithmetic[i + 1] == 0xC0) arithmetic[i + 1] = 0xC9;
-    EXPECT_FALSE(read_jpeg_layout(arithmetic).huffman);
+    // Arithmetic coding (SOF9) and extended sequential (SOF1) are refused; truncated or foreign
+    // bytes say nothing.
+    for (std::uint8_t frame_code : {0xC1, 0xC9}) {
+        Bytes other = baseline;
+        for (std::size_t i = 0; i + 1 < other.size(); ++i)
+            if (other[i] == 0xFF && other[i + 1] == 0xC0) other[i + 1] = frame_code;
+        EXPECT_FALSE(read_jpeg_layout(other).baseline) << int{frame_code};
+    }
     for (std::size_t cut : {0u, 1u, 2u, 3u, 21u, 150u})
         EXPECT_LE(read_jpeg_layout(std::span(baseline).first(cut)).scans, 1u);
-    EXPECT_FALSE(read_jpeg_layout(Bytes{0x89, 'P', 'N', 'G'}).huffman);
+    EXPECT_FALSE(read_jpeg_layout(Bytes{0x89, 'P', 'N', 'G'}).baseline);
+}
+
+void append(Bytes& out, std::initializer_list<std::uint8_t> bytes) {
+    out.insert(out.end(), bytes);
+}
+
+// A grey progressive 4096 x 4096 image as a hostile client makes it: a DC scan, then 499 AC
+// scans of a single end-of-band-run code each, an empty comment and one stray byte after the DC
+// scan's data. About 6 KB that cost the decoder 500 passes over 16 megapixels.
+Bytes progressive_scan_bomb(bool stray_byte) {
+    Bytes jpeg{0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    jpeg.insert(jpeg.end(), 64, 1);
+    append(jpeg, {0xFF, 0xC2, 0x00, 0x0B, 0x08, 0x10, 0x00, 0x10, 0x00, 0x01, 0x01, 0x11, 0x00});
+    append(jpeg, {0xFF, 0xC4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});
+    append(jpeg, {0xFF, 0xC4, 0x00, 0x14, 0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xE0});
+    append(jpeg, {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    if (stray_byte) append(jpeg, {0xFF, 0xFE, 0x00, 0x02, 0x00});
+    for (int scan = 1; scan < 500; ++scan)
+        append(jpeg, {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x3F, 0x00, 0x7F});
+    append(jpeg, {0xFF, 0xD9});
+    return jpeg;
+}
+
+// Where the segment that starts with marker `code` begins in a clean JPEG.
+std::size_t segment_at(const Bytes& jpeg, std::uint8_t code) {
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == code) return i;
+    return jpeg.size();
+}
+
+Bytes inserted(Bytes jpeg, std::size_t at, std::initializer_list<std::uint8_t> bytes) {
+    jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), bytes);
+    return jpeg;
+}
+
+TEST(JpegLayout, StrayBytesDoNotHideScansFromTheCount) {
+    const Bytes baseline = test::solid_jpeg(64, 64, kRed);
+    const std::size_t sos = segment_at(baseline, 0xDA);
+    const std::size_t eoi = baseline.size() - 2;
+    ASSERT_LT(sos, eoi);
+    // The first scan's header and data again, as a second scan before the end.
+    const Bytes second_scan(baseline.begin() + static_cast<std::ptrdiff_t>(sos), baseline.end() - 2);
+    auto with_second_scan = [&](std::initializer_list<std::uint8_t> before) {
+        Bytes jpeg = inserted(baseline, eoi, before);
+        jpeg.insert(jpeg.end() - 2, second_scan.begin(), second_scan.end());
+        return jpeg;
+    };
+    struct Case {
+        const char* name;
+        Bytes jpeg;
+        std::uint32_t scans;
+        bool decodable;
+    } cases[] = {
+        {"the encoder's own", baseline, 1, true},
+        {"a stray byte between header segments", inserted(baseline, sos, {0x00}), 1, true},
+        {"fill bytes and a stuffed zero before a segment", inserted(baseline, sos, {0xFF, 0xFF, 0x00, 0x55}),
+         1, true},
+        {"a comment and stray bytes after the data",
+         inserted(baseline, eoi, {0xFF, 0xFE, 0x00, 0x02, 0x00, 0x12}), 1, true},
+        {"a second scan", with_second_scan({}), 2, false},
+        {"a second scan behind a comment and a stray byte", with_second_scan({0xFF, 0xFE, 0x00, 0x02, 0x00}),
+         2, false},
+        {"a second scan behind restart markers and fill", with_second_scan({0xFF, 0xD0, 0xFF, 0xFF, 0x01}), 2,
+         false},
+        {"a second start of image", inserted(baseline, sos, {0xFF, 0xD8}), 0, false},
+        {"a reserved marker", inserted(baseline, sos, {0xFF, 0x02, 0x00, 0x02}), 0, false},
+        {"the progressive scan bomb", progressive_scan_bomb(false), 500, false},
+        {"the progressive scan bomb with its stray byte", progressive_scan_bomb(true), 500, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JpegLayout layout = read_jpeg_layout(c.jpeg);
+        if (c.scans) {
+            EXPECT_EQ(layout.scans, c.scans);
+        }
+        EXPECT_EQ(decodable_tile_layout(layout), c.decodable);
+    }
+    // Stray bytes at every place between the header segments change nothing of the count.
+    for (std::size_t at = 2; at <= sos; ++at) {
+        if (baseline[at] != 0xFF || baseline[at + 1] == 0x00) continue;
+        SCOPED_TRACE(at);
+        EXPECT_TRUE(decodable_tile_layout(read_jpeg_layout(inserted(baseline, at, {0x00, 0x42}))));
+    }
+}
+
+TEST(DecodeTile, RefusesWhatTheClientNeverEncodes) {
+    JpegDecoder decoder;
+    const Tile bomb{0, 0, 4096, 4096, progressive_scan_bomb(true)};
+    EXPECT_FALSE(decode_tile(decoder, bomb));
+    EXPECT_TRUE(decode_tiles(std::vector<Tile>(4, bomb), 4096, 4096).empty());
+    EXPECT_FALSE(
+        decode_tile(decoder, tile_at(0, 0, 64, 64, solid_jpeg(64, 64, kRed, JpegKind::ProgressiveRgb))));
 }
 
 TEST(DecodeFrameTiles, TilesClaimingMorePixelsThanTheirBytesHoldAreDroppedBeforeAnyBuffer) {
@@ -283,20 +381,11 @@ TEST(DecodeFrameTiles, WhatOneFrameHoldsAtOnceIsBounded) {
 }
 
 TEST(DecodeFrameTiles, DecodingWorkOfOneFrameIsBounded) {
-    // Progressive tiles cost their pixels once per scan: past the frame's budget they are dropped.
-    const Tile tile{
-        0, 0, 1024, 1024,
-        test::make_jpeg(
-            1024, 1024,
-            [](std::uint32_t x, std::uint32_t y) {
-                return Rgba{static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(y * 3), 90, 255};
-            },
-            test::JpegKind::ProgressiveRgb)};
-    const std::uint64_t work = std::uint64_t{1024} * 1024 * read_jpeg_layout(tile.jpeg).scans;
-    const std::vector<Tile> tiles(30, tile);
+    // Each tile costs its pixels: past the frame's budget the rest are dropped undecoded.
+    const Tile tile{0, 0, 1024, 1024, solid_jpeg(1024, 1024, kRed)};
+    const std::vector<Tile> tiles(kFrameDecodeWork / (1024 * 1024) + 10, tile);
     auto decoded = decode_tiles(tiles, 1024, 1024);
-    EXPECT_EQ(decoded.size(), kFrameDecodeWork / work);
-    EXPECT_LT(decoded.size(), tiles.size());
+    EXPECT_EQ(decoded.size(), kFrameDecodeWork / (1024 * 1024));
 }
 
 TEST(ApplyFrame, AFrameWithoutDecodedTilesMakesNoBuffer) {

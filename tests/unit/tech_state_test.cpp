@@ -63,6 +63,25 @@ TEST(ClientQueue, TrySendDropsWhenFullAndKeepsTheQueuedItems) {
     EXPECT_FALSE(queue.receiver->try_receive());
 }
 
+TEST(ClientQueue, TheEndOfASessionGoesAheadOfAFullQueue) {
+    RunningContext context;
+    auto queue = make_client_queue(context.executor());
+    for (std::size_t i = 0; i < kClientQueueCapacity; ++i)
+        ASSERT_TRUE(queue.sender->try_send(bytes_of(static_cast<std::uint8_t>(i))));
+    ASSERT_TRUE(queue.receiver->try_receive());  // one taken, one place free again
+    ASSERT_TRUE(queue.sender->try_send(bytes_of(0xEE)));
+
+    send_end_session(*queue.sender);
+    EXPECT_EQ(queue.receiver->try_receive(), encode_tech_msg_or_empty(TechMsg{TechMsg::EndSession{}}));
+    for (std::size_t i = 1; i < kClientQueueCapacity; ++i)
+        EXPECT_EQ(queue.receiver->try_receive(), bytes_of(static_cast<std::uint8_t>(i)));
+    EXPECT_EQ(queue.receiver->try_receive(), bytes_of(0xEE));
+    EXPECT_FALSE(queue.receiver->try_receive());
+    EXPECT_TRUE(queue.receiver->ahead_outstanding());
+    queue.receiver->written();  // only the item sent ahead counts
+    EXPECT_TRUE(queue.receiver->ahead_outstanding());
+}
+
 TEST(ClientQueue, ClosedOnceTheReceiverIsGone) {
     RunningContext context;
     auto queue = make_client_queue(context.executor());

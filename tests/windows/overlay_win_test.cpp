@@ -61,7 +61,7 @@ TEST(OverlayWin, ShowsTheDrawingAndLetsClicksThrough) {
         },
         10s));
 
-    const std::shared_ptr<OverlaySender> overlay = spawn_overlay();
+    const std::shared_ptr<OverlaySender> overlay = spawn_overlay().sender;
     ASSERT_TRUE(overlay->send({OverlayCmd::Place{area.left, area.top, 600, 400}}));
     Shape pen;
     pen.id = 7;

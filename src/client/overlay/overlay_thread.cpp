@@ -1,6 +1,7 @@
 #include "client/overlay/overlay_thread.hpp"
 
 #include <chrono>
+#include <utility>
 
 #include "client/overlay/overlay_state.hpp"
 #include "detached_thread.hpp"
@@ -11,10 +12,15 @@ namespace tarvo::client {
 
 using namespace std::chrono_literals;
 
-std::shared_ptr<OverlaySender> spawn_overlay() {
+OverlayThread spawn_overlay() {
     OverlayQueue queue = make_overlay_queue();
-    spawn_detached([receiver = std::move(queue.receiver)]() mutable { overlay_thread(std::move(receiver)); });
-    return std::move(queue.sender);
+    std::promise<void> ended;
+    OverlayThread started{std::move(queue.sender), ended.get_future()};
+    spawn_detached([receiver = std::move(queue.receiver), ended = std::move(ended)]() mutable {
+        overlay_thread(std::move(receiver));
+        ended.set_value();
+    });
+    return started;
 }
 
 void overlay_thread(OverlayReceiver receiver) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/glfw/glfw_connect.hpp"
 #include "platform/glfw/glfw_input.hpp"
 #include "platform/glfw/gui_fonts.hpp"
 #include "platform/gui_host.hpp"
@@ -44,7 +45,10 @@ private:
 };
 
 struct GlfwLibrary {
-    bool ok = glfwInit() == GLFW_TRUE;
+    bool ok = [] {
+        const auto connecting = hold_display_connect_lock();
+        return glfwInit() == GLFW_TRUE;
+    }();
     ~GlfwLibrary() {
         if (ok) glfwTerminate();
     }

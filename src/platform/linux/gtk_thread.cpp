@@ -11,6 +11,10 @@
 
 #include "platform/linux/x_connect.hpp"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace tarvo::platform::gtk {
 namespace {
 
@@ -26,7 +30,26 @@ Ownership& ownership() {
     return instance;
 }
 
+// GLib's main context hands a posted task over under locks of its own (futexes, which
+// ThreadSanitizer does not see). The hand-off is named to it, so that what the poster wrote before
+// posting reads as written before the task runs.
+void hand_over(void* task) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(task);
+#else
+    (void)task;
+#endif
+}
+void take_over(void* task) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(task);
+#else
+    (void)task;
+#endif
+}
+
 gboolean run_posted_task(gpointer data) {
+    take_over(data);
     (*static_cast<std::function<void()>*>(data))();
     return G_SOURCE_REMOVE;
 }
@@ -66,8 +89,9 @@ bool owned_by_other_thread(std::chrono::milliseconds grace) {
 
 void post_to_gtk_thread(std::function<void()> task) {
     // The default main context is the one GTK's thread iterates; g_idle_add is thread-safe.
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted_task, new std::function<void()>(std::move(task)),
-                    delete_posted_task);
+    auto* posted = new std::function<void()>(std::move(task));
+    hand_over(posted);
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted_task, posted, delete_posted_task);
 }
 
 void flush_pending_events() {

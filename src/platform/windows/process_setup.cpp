@@ -41,5 +41,7 @@ void report_startup_failure(const char* message) {
     ::MessageBoxW(nullptr, windows::to_wide(message).c_str(), L"Tarvo",
                   MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
+// The Windows heap gives large blocks back to the system by itself.
+void return_large_blocks_when_freed() {}
 
 }  // namespace tarvo::platform

@@ -62,7 +62,7 @@ void disconnect(TechApp& app, std::uint64_t id) {
         if (it != app.state->clients.end()) {
             it->second.session_status = SessionStatus::Idle;
             it->second.framebuffer.reset();
-            send_tech_msg(*it->second.queue_tx, TechMsg{TechMsg::EndSession{}});
+            send_end_session(*it->second.queue_tx);
         }
         if (app.state->active_client == id) app.state->active_client.reset();
     }

@@ -8,6 +8,7 @@
 #include "platform/gui_host.hpp"
 #include "tech/app/tech_app.hpp"
 #include "tech/client_queue.hpp"
+#include "tech/tech_state.hpp"
 
 namespace tarvo::tech {
 namespace {
@@ -27,7 +28,7 @@ void end_session_at_close(TechState& state) {
         entry->second.session_status = SessionStatus::Idle;
         queue = entry->second.queue_tx;
     }
-    send_tech_msg(*queue, TechMsg{TechMsg::EndSession{}});
+    send_end_session(*queue);
     queue->wait_written(kEndSessionWriteLimit);
 }
 

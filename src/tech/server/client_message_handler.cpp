@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <new>
 
 #include "codec.hpp"
@@ -20,6 +21,14 @@ ClientMessageHandler::ClientMessageHandler(std::uint64_t connection_id, TechStat
 
 ClientMessageHandler::~ClientMessageHandler() {
     drop_receiving_files(*state_, receiving_files_);
+    count_open_transfers();
+}
+
+void ClientMessageHandler::count_open_transfers() {
+    std::lock_guard lock(state_->mutex);
+    state_->open_transfers = state_->open_transfers - counted_transfers_ + receiving_files_.size();
+    counted_transfers_ = receiving_files_.size();
+    if (state_->open_transfers < kMaxOpenTransfersInAll) state_->transfer_bound_logged = false;
 }
 
 namespace {
@@ -60,7 +69,7 @@ ClientMessageHandler::Outcome ClientMessageHandler::apply(ClientMsg::Variant& me
         [&](auto& m) {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, ClientMsg::Hello>) {
-                on_hello(m);
+                outcome.close = !on_hello(m);
             } else if constexpr (std::is_same_v<M, ClientMsg::SessionAnswer>) {
                 on_session_answer(m.accepted);
             } else if constexpr (std::is_same_v<M, ClientMsg::SessionEnded>) {
@@ -75,8 +84,10 @@ ClientMessageHandler::Outcome ClientMessageHandler::apply(ClientMsg::Variant& me
                 on_file_start(m);
             } else if constexpr (std::is_same_v<M, ClientMsg::FileChunk>) {
                 receive_file_chunk(*state_, receiving_files_, m);
+                count_open_transfers();
             } else if constexpr (std::is_same_v<M, ClientMsg::FileEnd>) {
                 receive_file_end(*state_, receiving_files_, received_names_, m);
+                count_open_transfers();
             } else {
                 static_assert(std::is_same_v<M, ClientMsg::Info>);
                 on_info(m);
@@ -106,12 +117,30 @@ void ClientMessageHandler::on_file_start(const ClientMsg::FileStart& start) {
         transfer_refusal_logged_ = true;
         return;
     }
+    if (!receiving_files_.contains(start.id)) {
+        // The place is taken under the lock, so connections starting at once stay within the bound.
+        bool refused = false, log = false;
+        {
+            std::lock_guard lock(state_->mutex);
+            refused = state_->open_transfers >= kMaxOpenTransfersInAll;
+            log = refused && !state_->transfer_bound_logged;
+            if (refused) {
+                state_->transfer_bound_logged = true;
+            } else {
+                ++state_->open_transfers;
+                ++counted_transfers_;
+            }
+        }
+        if (log) push_log(*state_, "Arquivo recusado: transferências simultâneas demais");
+        if (refused) return;
+    }
     receive_file_start(*state_, receiving_files_, start);
+    count_open_transfers();
 }
 
-void ClientMessageHandler::on_hello(ClientMsg::Hello& hello) {
+bool ClientMessageHandler::on_hello(ClientMsg::Hello& hello) {
     // The registration, and with it the session state, is made once per connection.
-    if (hello_seen_) return;
+    if (hello_seen_) return true;
     bound_text(hello.id, kMaxAttendanceIdBytes);
     bound_text(hello.hostname, kMaxNameBytes);
     bound_text(hello.username, kMaxNameBytes);
@@ -122,12 +151,23 @@ void ClientMessageHandler::on_hello(ClientMsg::Hello& hello) {
     fresh.username = std::move(hello.username);
     fresh.monitors = std::move(hello.monitors);
     fresh.queue_tx = own_queue_;
+    fresh.image_charge = BudgetHold(state_->memory);
+    bool registered = false, log_bound = false;
     {
         std::lock_guard lock(state_->mutex);
-        state_->clients.insert_or_assign(connection_id_, std::move(fresh));
+        registered = state_->clients.size() < kMaxRegisteredClients;
+        // One line each time the bound is reached, not one per refused connection.
+        log_bound = !registered && !state_->registration_bound_logged;
+        state_->registration_bound_logged = !registered;
+        if (registered) state_->clients.insert_or_assign(connection_id_, std::move(fresh));
     }
+    if (log_bound)
+        push_log(*state_,
+                 fmt::format("Conexão recusada: clientes conectados demais ({})", kMaxRegisteredClients));
+    if (!registered) return false;
     hello_seen_ = true;
     push_log(*state_, fmt::format("Cliente conectado: {} ({})", hello.id, hello.hostname));
+    return true;
 }
 
 void ClientMessageHandler::on_session_answer(bool accepted) {
@@ -139,6 +179,7 @@ void ClientMessageHandler::on_session_answer(bool accepted) {
         client->session_status = accepted ? SessionStatus::Active : SessionStatus::Idle;
         client->selected_monitor = 0;
         client->framebuffer.reset();
+        charge_image(*client);
         if (accepted) {
             state_->active_client = connection_id_;
             // Only later clipboard changes travel, so the text already there is remembered.
@@ -151,8 +192,14 @@ void ClientMessageHandler::on_session_answer(bool accepted) {
         }
         return;
     }
-    if (accepted) own_queue_->try_send(encode_tech_msg_or_empty(TechMsg{TechMsg::EndSession{}}));
+    // Not awaited: the client is told to end what it started, and nothing is left half-way.
+    // When it is the client in session, its session ends here as the technician's own end does.
+    if (accepted || state_->active_client == connection_id_) send_end_session(*own_queue_);
     if (client) client->session_status = SessionStatus::Idle;
+    if (state_->active_client == connection_id_) {
+        state_->active_client.reset();
+        if (client) client->framebuffer.reset();
+    }
 }
 
 void ClientMessageHandler::on_session_ended() {
@@ -165,13 +212,24 @@ void ClientMessageHandler::on_session_ended() {
 }
 
 std::uint64_t ClientMessageHandler::on_frame(ClientMsg::Frame& frame, std::size_t message_bytes) {
-    bool shown = false;
+    bool shown = false, session = false;
+    std::size_t new_image_bytes = 0;
     {
         std::lock_guard lock(state_->mutex);
-        if (ClientEntry* client = entry())
+        if (ClientEntry* client = entry()) {
             shown = frame_size_supported(frame.width, frame.height) &&
                     frame_fits_monitors(frame.width, frame.height, client->monitors);
+            session = state_->active_client == connection_id_;
+            if (!buffer_matches(*client, frame.monitor, frame.width, frame.height))
+                new_image_bytes = std::size_t{frame.width} * frame.height * 4;
+        }
     }
+    // Decoding and a new image take memory: a client outside the session gets only what the
+    // budget has room for, and its frame is dropped otherwise.
+    BudgetHold work(state_->memory);
+    if (shown &&
+        !work.resize(new_image_bytes + decode_peak_bytes(frame.tiles, frame.width, frame.height), session))
+        shown = false;
     // Decoded on the worker pool outside the lock; the lock is held only for each batch's copy.
     bool any_tile = false;
     if (shown) {
@@ -194,9 +252,65 @@ std::uint64_t ClientMessageHandler::on_frame(ClientMsg::Frame& frame, std::size_
                 finish_frame(*client, frame.monitor, frame.width, frame.height, any_tile);
             else
                 client->framebuffer.reset();
+            charge_image(*client);
         }
     }
     return frame.seq;
+}
+
+void ClientMessageHandler::charge_image(ClientEntry& client) {
+    const bool counted = client.framebuffer && state_->active_client != connection_id_;
+    client.image_charge.resize(counted ? client.framebuffer->capacity() : 0, true);
+}
+
+bool ClientMessageHandler::in_session() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->active_client == connection_id_;
+}
+
+namespace {
+
+// A frame's fields before its tiles, and the tile count that ends them.
+std::size_t frame_head_bytes() {
+    static const std::size_t bytes = [] {
+        auto encoded = encode_client_msg(ClientMsg{ClientMsg::Frame{}});
+        return encoded ? encoded->size() : 0;
+    }();
+    return bytes;
+}
+
+// The seq of a frame from the first bytes of its message: the head alone, with no tiles, decodes.
+std::optional<std::uint64_t> frame_seq_of(std::span<const std::uint8_t> head) {
+    const std::size_t bytes = frame_head_bytes();
+    if (bytes < sizeof(std::uint64_t) || head.size() < bytes) return std::nullopt;
+    Bytes alone(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(bytes));
+    std::fill(alone.end() - sizeof(std::uint64_t), alone.end(), std::uint8_t{0});
+    auto decoded = decode_client_msg(alone);
+    if (!decoded) return std::nullopt;
+    auto* frame = std::get_if<ClientMsg::Frame>(&decoded->value);
+    if (!frame) return std::nullopt;
+    return frame->seq;
+}
+
+}  // namespace
+
+std::size_t dropped_message_head_bytes() {
+    return frame_head_bytes();
+}
+
+ClientMessageHandler::Outcome ClientMessageHandler::on_dropped_message(std::span<const std::uint8_t> head) {
+    if (!hello_seen_) return {.close = true, .frame_ack = std::nullopt};
+    auto seq = frame_seq_of(head);
+    if (!seq) return {};
+    {
+        std::lock_guard lock(state_->mutex);
+        if (ClientEntry* client = entry()) {
+            client->frames_received += 1;
+            client->framebuffer.reset();
+            charge_image(*client);
+        }
+    }
+    return {.close = false, .frame_ack = seq};
 }
 
 void ClientMessageHandler::on_monitors(ClientMsg::Monitors& monitors) {

@@ -104,15 +104,11 @@ void blit_tiles(std::span<std::uint8_t> buffer, std::uint32_t frame_width, std::
     });
 }
 
-namespace {
-
 bool buffer_matches(const ClientEntry& entry, std::uint32_t monitor, std::uint32_t width,
                     std::uint32_t height) {
     return entry.framebuffer && entry.frame_width == width && entry.frame_height == height &&
            entry.frame_monitor == monitor;
 }
-
-}  // namespace
 
 void blit_frame_batch(ClientEntry& entry, std::uint32_t monitor, std::uint32_t width, std::uint32_t height,
                       std::span<const DecodedTile> tiles) {

@@ -28,6 +28,10 @@ bool frame_fits_monitors(std::uint32_t width, std::uint32_t height, std::span<co
 void blit_tiles(std::span<std::uint8_t> buffer, std::uint32_t frame_width, std::uint32_t frame_height,
                 std::span<const DecodedTile> tiles);
 
+// The entry's image is of this size and monitor already.
+bool buffer_matches(const ClientEntry& entry, std::uint32_t monitor, std::uint32_t width,
+                    std::uint32_t height);
+
 // One batch of a frame's decoded tiles into the entry's buffer, made anew (zeroed) when absent or
 // of another size or monitor. The caller holds the TechState lock and has checked the size.
 void blit_frame_batch(ClientEntry& entry, std::uint32_t monitor, std::uint32_t width, std::uint32_t height,

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -65,7 +66,7 @@ constexpr auto kAcceptBackOff = std::chrono::milliseconds(100);
 asio::awaitable<void> accept_connections(tcp::acceptor& acceptor, TechStatePtr state,
                                          ConnectionLimits limits) {
     auto executor = co_await asio::this_coro::executor;
-    auto pending = std::make_shared<std::atomic<std::size_t>>(0);
+    std::deque<std::shared_ptr<PendingTicket>> waiting_hello;  // oldest first
     asio::steady_timer back_off(executor);
     bool starved = false;
     for (;;) {
@@ -84,14 +85,17 @@ asio::awaitable<void> accept_connections(tcp::acceptor& acceptor, TechStatePtr s
             continue;
         }
         starved = false;
-        // Connections that have not said Hello yet are bounded; the newcomer is the one refused.
-        if (pending->load() >= limits.max_pending) {
-            boost::system::error_code ignored;
-            socket.close(ignored);
-            continue;
+        // Connections that have not said Hello yet are bounded. When they fill their places the
+        // oldest is closed rather than the newcomer, so a client that dials again gets in even
+        // while someone holds every place.
+        std::erase_if(waiting_hello, [](const auto& ticket) { return !ticket->held(); });
+        if (waiting_hello.size() >= limits.max_pending && !waiting_hello.empty()) {
+            waiting_hello.front()->evict();
+            waiting_hello.pop_front();
         }
-        pending->fetch_add(1);
-        PendingSlot slot(pending);
+        auto ticket = std::make_shared<PendingTicket>();
+        waiting_hello.push_back(ticket);
+        PendingSlot slot(std::move(ticket));
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         auto strand = socket.get_executor();

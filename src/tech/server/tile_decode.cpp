@@ -44,13 +44,15 @@ std::optional<DecodedTile> decode_tile(JpegDecoder& decoder, const Tile& tile) {
     if (static_cast<std::uint32_t>(width) != tile.w || static_cast<std::uint32_t>(height) != tile.h)
         return std::nullopt;
     if (std::uint64_t{tile.w} * tile.h > tile.jpeg.size() * kMaxPixelsPerJpegByte) return std::nullopt;
+    // Only what the client's encoder makes: other codings cost many passes over the pixels.
+    if (!decodable_tile_layout(read_jpeg_layout(tile.jpeg))) return std::nullopt;
 
     bool grey = colorspace == TJCS_GRAY;
     if (!grey && colorspace != TJCS_RGB && colorspace != TJCS_YCbCr) return std::nullopt;  // CMYK, YCCK
     int format = grey ? TJPF_GRAY : TJPF_RGB;
     std::size_t pixel_size = grey ? 1 : 3;
     Bytes pixels(static_cast<std::size_t>(width) * height * pixel_size);
-    // Scans are limited so that a hostile progressive JPEG cannot keep a worker busy for minutes.
+    // Only one scan gets here; the decoder's own scan limit stays as a second guard.
     if (tjDecompress2(decoder.handle(), tile.jpeg.data(), tile.jpeg.size(), pixels.data(), width, 0, height,
                       format, TJFLAG_LIMITSCANS) != 0)
         return std::nullopt;
@@ -107,8 +109,8 @@ void decode_frame_tiles(std::span<const Tile> tiles, std::uint32_t frame_width, 
         const std::uint64_t pixels = std::uint64_t{tile.w} * tile.h;
         if (pixels > tile.jpeg.size() * kMaxPixelsPerJpegByte) continue;
         const JpegLayout layout = read_jpeg_layout(tile.jpeg);
-        if (!layout.huffman) continue;
-        const std::uint64_t work = pixels * std::max<std::uint64_t>(layout.scans, 1);
+        if (!decodable_tile_layout(layout)) continue;
+        const std::uint64_t work = pixels * layout.scans;
         if (work > work_left) continue;
         work_left -= work;
         if (batch_pixels + pixels > kDecodeBatchPixels) flush();
@@ -116,6 +118,17 @@ void decode_frame_tiles(std::span<const Tile> tiles, std::uint32_t frame_width, 
         batch_pixels += pixels;
     }
     flush();
+}
+
+std::uint64_t decode_peak_bytes(std::span<const Tile> tiles, std::uint32_t frame_width,
+                                std::uint32_t frame_height) {
+    std::uint64_t pixels = 0;
+    for (const Tile& tile : tiles) {
+        if (!tile_fits(tile.x, tile.y, tile.w, tile.h, frame_width, frame_height)) continue;
+        pixels += std::uint64_t{tile.w} * tile.h;
+        if (pixels >= kDecodeBatchPixels) return kDecodeBatchPixels * 4;
+    }
+    return pixels * 4;
 }
 
 std::vector<DecodedTile> decode_tiles(std::span<const Tile> tiles, std::uint32_t frame_width,

@@ -59,6 +59,11 @@ using DecodedBatchSink = std::function<void(std::vector<DecodedTile>& batch)>;
 void decode_frame_tiles(std::span<const Tile> tiles, std::uint32_t frame_width, std::uint32_t frame_height,
                         const DecodedBatchSink& apply);
 
+// The most that decode_frame_tiles holds at once for these tiles: one batch of pixels, as decoded
+// and as RGB.
+std::uint64_t decode_peak_bytes(std::span<const Tile> tiles, std::uint32_t frame_width,
+                                std::uint32_t frame_height);
+
 // decode_frame_tiles gathered into one list; the result keeps the tiles' order.
 std::vector<DecodedTile> decode_tiles(std::span<const Tile> tiles, std::uint32_t frame_width,
                                       std::uint32_t frame_height);
