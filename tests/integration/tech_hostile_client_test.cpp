@@ -297,7 +297,9 @@ TEST(TechHostileClient, SmallFramesForHugeScreensStayWithinTheBudget) {
     });
     std::printf("[ memory ] 8 clients, each a 6324 x 6324 frame of one 8 x 8 tile: peak rose by %ld KiB\n",
                 rise);
-    EXPECT_LT(rise, kBoundKib);
+    if (test::kResidentSizeFollowsTheHeap) {
+        EXPECT_LT(rise, kBoundKib);
+    }
     EXPECT_LE(server.state().memory.used(), kMemoryBudgetBytes);
 }
 
@@ -350,7 +352,9 @@ TEST(TechHostileClient, LargeMessagesOfManyClientsStayWithinTheBudget) {
             }
         });
         std::printf("[ memory ] 6 clients, %s: peak rose by %ld KiB\n", c.name, rise);
-        EXPECT_LT(rise, kBoundKib);
+        if (test::kResidentSizeFollowsTheHeap) {
+            EXPECT_LT(rise, kBoundKib);
+        }
         EXPECT_TRUE(session.frame_goes_through(server));
     }
 }

@@ -8,6 +8,14 @@
 
 namespace tarvo::test {
 
+// ThreadSanitizer keeps several shadow bytes per byte of heap: resident size then says little
+// about how much the program holds.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kResidentSizeFollowsTheHeap = false;
+#else
+inline constexpr bool kResidentSizeFollowsTheHeap = true;
+#endif
+
 // The value of a "Vm...:" line of /proc/self/status in KiB, 0 when absent.
 inline long status_kib(const std::string& field) {
     std::ifstream status("/proc/self/status");
