@@ -74,6 +74,9 @@ protected:
             },
             30s);
     }
+    bool overlay_shown() {
+        return find_window(xvfb_.display(), viewable(with_class("TarvoOverlay"))).has_value();
+    }
     std::filesystem::path consent_file() const {
         return home_.local_app_data() / "Tarvo" / "consentimento.txt";
     }
@@ -116,9 +119,10 @@ TEST_F(ClientAloneTest, AsksOnceThenAcceptsAutomaticallyUntilTheUserEndsASession
     EXPECT_FALSE(frame->tiles.empty());
     EXPECT_TRUE(std::filesystem::exists(consent_file()));
 
-    // The technician ends it; a new request is accepted without a question.
+    // The technician ends it (the session's overlay goes); a new request is accepted without a question.
+    ASSERT_TRUE(wait_until([&] { return overlay_shown(); }, 20s)) << "no overlay during the session";
     send(TechMsg{TechMsg::EndSession{}});
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(wait_until([&] { return !overlay_shown(); }, 20s)) << "the session did not end";
     send(TechMsg{TechMsg::RequestSession{"Ana Suporte"}});
     bool asked = false;
     std::optional<ClientMsg::SessionAnswer> second;

@@ -50,7 +50,7 @@ TEST_F(ControlTest, WheelTurnsInEveryDirectionReachTheClientWindowUnderThePointe
     for (int button : {4, 5, 6, 7}) {
         SCOPED_TRACE(button);
         desktop_->clear_received();
-        ASSERT_TRUE(xdotool(live_.tech_display(), {"click", std::to_string(button)}));
+        ASSERT_TRUE(tech_->click(tx, ty, button));
         EXPECT_TRUE(received(ReceivedInput::Kind::ButtonDown, [&](const ReceivedInput& i) {
             return i.detail == static_cast<unsigned>(button);
         }));

@@ -8,11 +8,14 @@
 #include "support/client_window_driver.hpp"
 #include "support/live_session_test.hpp"
 #include "support/wait.hpp"
+#include "support/x_probe.hpp"
 
 namespace tarvo::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr Rgb kPenRed{235, 40, 40};
 
 class DemoSession : public LiveSessionTest {};
 
@@ -34,8 +37,11 @@ TEST_F(DemoSession, WholeSession) {
         live_.screenshot(live_.client_display(), "02-client-window", window->rect);
 
     int row = kDesktopWindow.y + 220;
+    auto red = [&] { return count_colour(grab_screen(live_.client_display()), kDesktopWindow, kPenRed, 40); };
+    const int red_before = red();
     ASSERT_NO_FATAL_FAILURE(draw_stroke({kDesktopWindow.x + 60, row}, {kDesktopWindow.x + 480, row - 120}));
-    std::this_thread::sleep_for(500ms);  // the overlay renders within its next pass
+    EXPECT_TRUE(wait_until([&] { return red() > red_before + 200; }, 10s))
+        << "the stroke never showed on the client's overlay";
     tech_->save(live_.artifacts() / "03-technician-drawing.png");
     live_.screenshot(live_.client_display(), "03-client-overlay");
 

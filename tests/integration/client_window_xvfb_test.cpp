@@ -61,6 +61,24 @@ protected:
 
     // GTK stays on the thread that first used it, so the window always runs on the test's own
     // thread and `drive` runs beside it; the window is closed once `drive` has finished.
+    // The window has painted its ID (orange) somewhere inside it.
+    static bool shows_id(const test::XWindowInfo& window) {
+        return test::wait_until(
+            [&] {
+                return test::count_colour(test::grab_screen(display(), window.rect),
+                                          {0, 0, window.rect.width, window.rect.height}, {255, 120, 0},
+                                          30) > 100;
+            },
+            10s);
+    }
+    // After clicks that must do nothing: a while without an action, cut short by one. (A click on a
+    // disabled button shows nothing that would tell when the window has taken it.)
+    bool nothing_happens() {
+        const int ends = recorded_.end_calls, dialogs = recorded_.dialogs;
+        return !test::wait_until([&] { return recorded_.end_calls != ends || recorded_.dialogs != dialogs; },
+                                 300ms, 10ms);
+    }
+
     void run_window(const std::function<void(const test::XWindowInfo&)>& drive) {
         std::atomic<bool> closed{false};
         std::thread driver([&] {
@@ -103,7 +121,7 @@ TEST_F(ClientWindowXvfbTest, ShowsTheIdAndFollowsTheSession) {
         EXPECT_EQ(window.name, "Tarvo");
         EXPECT_EQ(window.rect.width, 380);
         EXPECT_EQ(window.rect.height, 250);
-        std::this_thread::sleep_for(300ms);  // first paint
+        ASSERT_TRUE(shows_id(window)) << "the window never painted";
         const PixelRect status{window.rect.x + 20, window.rect.y + 126, 340, 40};
         const int end_x = window.rect.x + 230 + 65;
         const int send_x = window.rect.x + 20 + 100;
@@ -124,7 +142,7 @@ TEST_F(ClientWindowXvfbTest, ShowsTheIdAndFollowsTheSession) {
         // Without a session both buttons are disabled.
         test::click_at(display(), end_x, buttons_y);
         test::click_at(display(), send_x, buttons_y);
-        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(nothing_happens());
         EXPECT_EQ(recorded_.end_calls, 0);
         EXPECT_EQ(recorded_.dialogs, 0);
 
@@ -147,7 +165,7 @@ TEST_F(ClientWindowXvfbTest, ShowsTheIdAndFollowsTheSession) {
         // The session ended but the window has not been told yet: a click opens no dialog.
         shared_->session_active = false;
         test::click_at(display(), send_x + 10, buttons_y);
-        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(nothing_happens());
         EXPECT_EQ(recorded_.dialogs, 1);
     });
     EXPECT_EQ(recorded_.sent.front(), std::filesystem::path("/tmp/relatorio.pdf"));
@@ -192,7 +210,7 @@ TEST_F(ClientWindowXvfbTest, ScalesWithTheDisplayDpi) {
     run_window([&](const test::XWindowInfo& window) {
         EXPECT_EQ(window.rect.width, 570);
         EXPECT_EQ(window.rect.height, 375);
-        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(shows_id(window)) << "the window never painted";
         test::grab_screen(display(), PixelRect{window.rect.x, window.rect.y, 570, 375})
             .save_png(::testing::TempDir() + "client_window_144dpi.png");
     });

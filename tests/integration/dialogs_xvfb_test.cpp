@@ -15,6 +15,7 @@
 #include "platform/client_window_host.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/linux/gtk_thread.hpp"
+#include "support/client_window_driver.hpp"
 #include "support/gui_library_leaks.hpp"
 #include "support/wait.hpp"
 #include "support/x_probe.hpp"
@@ -42,12 +43,9 @@ protected:
                   [this, title = std::move(title), act = std::move(act), screenshot = std::move(screenshot)] {
                       if (const auto dialog =
                               test::wait_for_window(display(), test::viewable(test::with_name(title)), 30s)) {
-                          if (!screenshot.empty()) {
-                              std::this_thread::sleep_for(300ms);  // let it paint
+                          test::focus_dialog(display(), *dialog);
+                          if (!screenshot.empty())
                               test::grab_screen(display()).save_png(::testing::TempDir() + screenshot);
-                          }
-                          test::focus_window(display(), dialog->id);
-                          std::this_thread::sleep_for(200ms);
                           act();
                       }
                       if (test::wait_until([this] { return returned_.load(); }, 10s)) return;
@@ -107,13 +105,8 @@ TEST_F(DialogsXvfbTest, FileChooserReturnsTheTypedFileOrNothing) {
     const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "escolhido.txt";
     std::ofstream(file) << "x";
     {
-        Answerer answering("Escolha um arquivo", [&] {
-            test::press_keys(display(), {"ctrl+l"});
-            std::this_thread::sleep_for(300ms);
-            test::type_text(display(), file.string());
-            std::this_thread::sleep_for(300ms);
-            test::press_keys(display(), {"Return"});
-        });
+        Answerer answering("Escolha um arquivo",
+                           [&] { test::choose_file_in_dialog(display(), "Escolha um arquivo", file); });
         const auto files = choose_files("Escolha um arquivo", false);
         answering.finish();
         ASSERT_EQ(files.size(), 1u);
@@ -142,6 +135,8 @@ TEST_F(DialogsXvfbTest, QuestionFromAnotherThreadIsShownByGtksThread) {
         answering.finish();
         gtk::post_to_gtk_thread([] { gtk_main_quit(); });
     });
+    // No observable tells that the question is waiting for GTK: the pause only makes it likely
+    // to come first, as this case is about.
     std::this_thread::sleep_for(300ms);
     auto host = create_client_window_host({"Janela", "TarvoTeste", 200, 100, 0xFFFFFF});
     if (!host) {

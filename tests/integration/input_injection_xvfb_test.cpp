@@ -12,6 +12,7 @@
 
 #include "client/input/desktop_input.hpp"
 #include "platform/linux/x_connect.hpp"
+#include "platform/linux/xtest_input_typing.hpp"
 #include "support/gtk_text_probe.hpp"
 #include "support/gui_library_leaks.hpp"
 #include "support/wait.hpp"
@@ -22,6 +23,8 @@ namespace tarvo::client {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kIdle = platform::xtest::UnicodeTyper::idle_before_restore;
 using test::ReceivedInput;
 
 // Two 1920 x 1080 monitors side by side, the right one primary.
@@ -287,9 +290,13 @@ TEST_F(InputInjectionXvfb, BorrowedKeysAreEmptiedAfterTypingGoesIdle) {
     };
     inject_text("\xF0\x9F\x98\x80");
     EXPECT_TRUE(mapped(emoji));
-    std::this_thread::sleep_for(3500ms);
-    inject_mouse_move(10, 10);  // any later input notices the idle time
-    EXPECT_FALSE(mapped(emoji));
+    // Any later input notices the idle time.
+    EXPECT_TRUE(test::wait_until(
+        [&] {
+            inject_mouse_move(10, 10);
+            return !mapped(emoji);
+        },
+        kIdle + 5s, 100ms));
 }
 
 // A key the technician holds stays down without repeating by itself, on the keyboard's own key
@@ -301,8 +308,12 @@ TEST_F(InputInjectionXvfb, AHeldKeyNeitherRepeatsNorSticks) {
     window_->clear_received();
 
     inject_key(0x41, true);
-    std::this_thread::sleep_for(3500ms);  // past the server's repeat delay and the typing's idle time
-    inject_mouse_move(20, 20);            // gives the lent key back
+    // Held past the server's repeat delay and the typing's idle time: no press may follow the
+    // first (the time is what this case is about; the watch ends early when one comes).
+    EXPECT_FALSE(test::wait_until([&] { return wait_for(ReceivedInput::Kind::KeyDown, 0).size() > 1; },
+                                  kIdle + 500ms, 20ms))
+        << "the held key repeated";
+    inject_mouse_move(20, 20);  // gives the lent key back
     inject_key(0x41, false);
 
     const auto presses = wait_for(ReceivedInput::Kind::KeyDown, 1);

@@ -140,7 +140,11 @@ TEST_P(OverlayRepairTest, GrabUnderTheFrameAndTheDrawingsIsTheScreenWithoutThem)
     ASSERT_NE(capturer, nullptr);
     auto surface = platform::create_overlay_surface();
     ASSERT_NE(surface, nullptr);
-    std::this_thread::sleep_for(300ms);  // the compositor owns its selection before the overlay is placed
+    // The compositor owns its selection before the overlay is placed.
+    if (GetParam().compositor) {
+        ASSERT_TRUE(test::wait_until(
+            [&] { return test::has_selection_owner(display, test::kCompositorSelection); }, 10s));
+    }
     const test::RgbImage hidden = settled_screen();
     hidden.save_png(::testing::TempDir() + std::string("repair-hidden-") + GetParam().name + ".png");
 
@@ -178,8 +182,10 @@ TEST_P(OverlayRepairTest, GrabUnderTheFrameAndTheDrawingsIsTheScreenWithoutThem)
 
     // Hidden again, nothing is repaired any more and the screen itself is what the grab shows.
     state.run_pass({{OverlayCmd::Hide{}}});
-    std::this_thread::sleep_for(platform::OverlayFootprint::kLinger + 100ms);
-    EXPECT_TRUE(footprint->rects().empty());
+    EXPECT_TRUE(test::wait_until(
+        [&] { return footprint->rects().empty(); },
+        std::chrono::duration_cast<std::chrono::milliseconds>(platform::OverlayFootprint::kLinger) + 5s,
+        10ms));
     // (A compositor may repaint the bare root its own way once the overlay has gone.)
     const test::RgbImage after = settled_screen();
     EXPECT_TRUE(test::wait_until(

@@ -191,7 +191,8 @@ TEST_F(CompositedOverlayXvfbTest, TranslucentStrokesBlendWithTheWindowBelow) {
     auto surface = platform::create_overlay_surface();
     ASSERT_NE(surface, nullptr);
     // The compositor must own its selection before the overlay is placed.
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(test::wait_until(
+        [&] { return test::has_selection_owner(display, test::kCompositorSelection); }, 10s));
     OverlayState state(*surface);
     state.run_pass({{OverlayCmd::Place{0, 0, 640, 480}}, thick_line(1, {0, 0, 255, 100})});
     const Rgb under = below.pattern_at(320, 240);

@@ -22,6 +22,7 @@
 #include "support/resident_memory.hpp"
 #include "support/tech_server_fixture.hpp"
 #include "support/test_jpeg.hpp"
+#include "support/wait.hpp"
 #include "support/ws_test_client.hpp"
 #include "tech/clipboard_watch.hpp"
 #include "tech/memory_budget.hpp"
@@ -45,6 +46,7 @@ using test::Client;
 using test::frame;
 using test::is_frame_ack;
 using test::TechServer;
+using test::wait_until;
 using test::WsTestClient;
 
 std::string repeated(std::string_view piece, std::size_t times) {
@@ -181,6 +183,12 @@ TEST(TechHostileClient, ClipboardFromTheClientKeepsTheClientsOwnBounds) {
 }
 
 // Plain TCP connections that never say anything.
+std::size_t open_descriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
 struct SilentSockets {
     explicit SilentSockets(std::uint16_t port, int count) {
         for (int i = 0; i < count; ++i) {
@@ -232,8 +240,12 @@ TEST(TechHostileClient, HandshakeAndHelloAreAwaitedOnlySoLong) {
 TEST(TechHostileClient, ConnectionsWithoutHelloAreBoundedAndTheOldestMakesRoom) {
     TechServer server(ConnectionLimits{.handshake_timeout = 60s, .hello_timeout = 60s, .max_pending = 8});
     Client bystander(server, "400 000 004");
+    const std::size_t before = open_descriptors();
     SilentSockets held(server.port(), 8);
     ASSERT_EQ(held.sockets.size(), 8u);
+    // All eight accepted, so that they are the oldest: the server's ends are descriptors of this
+    // process too.
+    ASSERT_TRUE(wait_until([&] { return open_descriptors() >= before + 16; }, 10s, 10ms));
     // Each newcomer closes the oldest that has not said Hello, never one that has.
     SilentSockets extra(server.port(), 3);
     ASSERT_EQ(extra.sockets.size(), 3u);
@@ -381,28 +393,24 @@ TEST(TechHostileClient, RegisteredClientsAreBounded) {
     EXPECT_NE(newcomer.connection, 0u);
 }
 
-std::size_t open_descriptors() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-    return count;
-}
-
-double cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 TEST(TechHostileClient, AcceptWaitsWhileDescriptorsRunOut) {
     TechServer server(
         ConnectionLimits{.handshake_timeout = 60s, .hello_timeout = 60s, .max_pending = 10'000});
     Client bystander(server, "500 000 005");
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const auto starved_lines = [&] {
+        return server.with_state([](TechState& s) {
+            return std::count_if(s.log_lines.begin(), s.log_lines.end(), [](const std::string& line) {
+                return line.starts_with("Não foi possível aceitar uma conexão: ");
+            });
+        });
+    };
     // The server shares this process's descriptors. While they are out nothing else runs here:
-    // the sanitizers themselves need a descriptor for some of their checks.
-    double spent = 0;
+    // the sanitizers themselves need a descriptor for some of their checks. (What waiting saves
+    // over retrying at once is measured by bench/accept_starved_bench.)
+    bool logged = false;
+    bool repeated = false;
     {
         rlimit lowered = saved;
         lowered.rlim_cur = open_descriptors() + 40;
@@ -410,19 +418,13 @@ TEST(TechHostileClient, AcceptWaitsWhileDescriptorsRunOut) {
         // Each connection takes a descriptor here and one in the server once accepted: the server
         // runs out, and the rest wait in the listen queue.
         SilentSockets flood(server.port(), 40);
-        std::this_thread::sleep_for(300ms);
-        const double start = cpu_seconds();
-        std::this_thread::sleep_for(1s);
-        spent = cpu_seconds() - start;
+        logged = wait_until([&] { return starved_lines() > 0; }, 10s, 10ms);
+        // Several back-off rounds pass while starved; the line is not written again for them.
+        repeated = wait_until([&] { return starved_lines() > 1; }, 500ms, 10ms);
         setrlimit(RLIMIT_NOFILE, &saved);
     }
-    std::printf("[ cpu ] while out of descriptors: %.3f CPU-s in 1 s\n", spent);
-    EXPECT_LT(spent, 0.5);
-    EXPECT_TRUE(server.eventually([](TechState& s) {
-        return std::any_of(s.log_lines.begin(), s.log_lines.end(), [](const std::string& line) {
-            return line.starts_with("Não foi possível aceitar uma conexão: ");
-        });
-    }));
+    EXPECT_TRUE(logged) << "running out of descriptors was not logged";
+    EXPECT_FALSE(repeated) << "the line was logged again while still out of descriptors";
     EXPECT_TRUE(is_frame_ack(bystander.sync(1), 1));
     WsTestClient newcomer(server.port());
     ASSERT_TRUE(newcomer.ok());

@@ -17,7 +17,9 @@
 
 #include "codec.hpp"
 #include "platform/linux/x_connect.hpp"
+#include "support/client_window_driver.hpp"
 #include "support/headless_gui.hpp"
+#include "support/tech_window_driver.hpp"
 #include "support/test_folders.hpp"
 #include "support/wait.hpp"
 #include "support/x_probe.hpp"
@@ -294,27 +296,18 @@ TEST_F(TechWindowXvfb, FileChosenInTheDialogReachesTheClient) {
 
     add_client(1, "123 456 789", "ESCRITORIO");
     show_session(1);
-    const std::optional<test::PixelRect> send_button = control_in_window("📁 Enviar arquivo");
-    ASSERT_TRUE(send_button);
 
     std::vector<TechMsg> messages;
     std::optional<test::XWindowInfo> window;
     std::optional<test::XWindowInfo> dialog;
+    bool chosen = false;
     std::thread driver([&] {
         window = test::wait_for_window(display, test::viewable(test::with_name("Tarvo - Técnico")), 20s);
         if (!window) return;
-        std::this_thread::sleep_for(700ms);
-        test::click_at(display, window->rect.x + send_button->x + send_button->width / 2,
-                       window->rect.y + send_button->y + send_button->height / 2);
-        dialog = test::wait_for_window(
-            display, test::viewable(test::with_name("Arquivos para enviar ao cliente")), 20s);
+        test::TechWindowDriver tech(display, *window);
+        dialog = tech.open_file_chooser();
         if (dialog) {
-            test::focus_window(display, dialog->id);
-            std::this_thread::sleep_for(500ms);
-            test::press_keys(display, {"ctrl+l"});
-            test::type_text(display, file.string());
-            std::this_thread::sleep_for(300ms);
-            test::press_keys(display, {"Return"});
+            chosen = test::choose_file_in_dialog(display, dialog->name, file);
             test::wait_until(
                 [&] {
                     for (auto& m : drain(1)) {
@@ -337,6 +330,7 @@ TEST_F(TechWindowXvfb, FileChosenInTheDialogReachesTheClient) {
 
     ASSERT_TRUE(window);
     ASSERT_TRUE(dialog) << "the file dialog never opened";
+    ASSERT_TRUE(chosen) << "the file dialog took no file";
     ASSERT_EQ(messages.size(), 3u);
     const auto& start = std::get<TechMsg::FileStart>(messages[0].value);
     EXPECT_EQ(start.name, "relatório.txt");
@@ -368,7 +362,9 @@ TEST_F(TechWindowXvfb, FileDroppedOnTheScreenReachesTheClient) {
     std::thread driver([&] {
         window = test::wait_for_window(display, test::viewable(test::with_name("Tarvo - Técnico")), 20s);
         if (!window) return;
-        std::this_thread::sleep_for(700ms);
+        // A drop is offered once the window says it takes them.
+        if (!test::wait_until([&] { return test::has_property(display, window->id, "XdndAware"); }, 10s))
+            return;
         served = drop_file(display, window->id, window->rect.x + screen->x + screen->width / 2,
                            window->rect.y + screen->y + screen->height / 2, file);
         test::wait_until(
@@ -398,9 +394,8 @@ TEST_F(TechWindowXvfb, PenStrokeIsDrawnAndSent) {
     const std::string display = xvfb.display();
     add_client(1, "123 456 789", "ESCRITORIO");
     show_session(1);
-    const std::optional<test::PixelRect> pen = control_in_window("✏ Caneta");
     const std::optional<test::PixelRect> screen = control_in_window("##tarvo_screen");
-    ASSERT_TRUE(pen && screen);
+    ASSERT_TRUE(screen);
 
     std::vector<TechMsg> draws;
     std::optional<test::XWindowInfo> window;
@@ -408,12 +403,11 @@ TEST_F(TechWindowXvfb, PenStrokeIsDrawnAndSent) {
     std::thread driver([&] {
         window = test::wait_for_window(display, test::viewable(test::with_name("Tarvo - Técnico")), 20s);
         if (!window) return;
-        std::this_thread::sleep_for(700ms);
-        test::click_at(display, pen->x + pen->width / 2, pen->y + pen->height / 2);
-        std::this_thread::sleep_for(300ms);
+        test::TechWindowDriver tech(display, *window);
+        if (!tech.choose_tool(1)) return;
         // Across the green top-right quadrant, in the pen's red.
         const int y = screen->y + screen->height / 4;
-        test::drag(display, screen->x + screen->width * 6 / 10, y, screen->x + screen->width * 9 / 10, y);
+        tech.drag(screen->x + screen->width * 6 / 10, y, screen->x + screen->width * 9 / 10, y);
         test::wait_until(
             [&] {
                 for (auto& m : drain(1))
@@ -421,12 +415,15 @@ TEST_F(TechWindowXvfb, PenStrokeIsDrawnAndSent) {
                 return !draws.empty() && std::get<TechMsg::Draw>(draws.back().value).shape.done;
             },
             10s);
-        std::this_thread::sleep_for(300ms);
+        const test::PixelRect green{screen->x + screen->width / 2, screen->y, screen->width / 2,
+                                    screen->height / 2};
+        test::wait_until(
+            [&] {
+                red_in_green = test::count_colour(tech.grab(), green, {235, 40, 40}, 40);
+                return red_in_green > 100;
+            },
+            10s);
         screenshot("5_pen_stroke");
-        red_in_green = test::count_colour(
-            test::grab_screen(display),
-            {screen->x + screen->width / 2, screen->y, screen->width / 2, screen->height / 2}, {235, 40, 40},
-            40);
         test::request_close(display, window->id);
     });
     run_tech_window("Ana", state, 17070);

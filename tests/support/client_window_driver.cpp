@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <thread>
 
 #include "support/child_process.hpp"
 #include "support/wait.hpp"
+#include "support/x_frame_watch.hpp"
 
 namespace tarvo::test {
 namespace {
@@ -15,7 +15,34 @@ bool click_in(const std::string& display, const XWindowInfo& window, int x, int 
     return click_at(display, window.rect.x + x, window.rect.y + y);
 }
 
+// Does `act` and waits (bounded) for what it shows in the dialog: more than a blinking text cursor.
+template <class Act>
+bool act_and_see(const std::string& display, const XWindowInfo& dialog, Act act) {
+    const RgbImage before = grab_screen(display, dialog.rect);
+    if (!act()) return false;
+    wait_until([&] { return count_changed(grab_screen(display, dialog.rect), before, 40) > 50; },
+               std::chrono::seconds(3), std::chrono::milliseconds(20));
+    return true;
+}
+
+bool closed(const std::string& display, const XWindowInfo& dialog, std::chrono::milliseconds timeout) {
+    return wait_until(
+        [&] {
+            return !find_window(display,
+                                [&](const XWindowInfo& w) { return w.id == dialog.id && w.viewable; });
+        },
+        timeout);
+}
+
 }  // namespace
+
+bool focus_dialog(const std::string& display, const XWindowInfo& dialog) {
+    FrameWatch frames(display, dialog.id);
+    frames.restart();
+    if (!focus_window(display, dialog.id)) return false;
+    frames.wait_for_frames(1, std::chrono::seconds(2));  // one already focused draws nothing new
+    return true;
+}
 
 // "Enviar arquivo ao técnico" at (20, 186, 200, 36), "Encerrar sessão" at (230, 186, 130, 36).
 bool click_client_send_file(const std::string& display, const XWindowInfo& client_window) {
@@ -27,18 +54,12 @@ bool click_client_end_session(const std::string& display, const XWindowInfo& cli
 }
 
 bool answer_question(const std::string& display, const XWindowInfo& dialog, bool yes) {
-    // A dialog that has just been mapped may not take keys yet: press again while it stays open.
+    // A dialog that has just been mapped may not take keys yet: it does once it has drawn itself
+    // focused; press again while it stays open.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!focus_window(display, dialog.id)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!focus_dialog(display, dialog)) return false;
         if (!press_keys(display, {yes ? "Return" : "Escape"})) return false;
-        if (wait_until(
-                [&] {
-                    return !find_window(
-                        display, [&](const XWindowInfo& w) { return w.id == dialog.id && w.viewable; });
-                },
-                std::chrono::seconds(5)))
-            return true;
+        if (closed(display, dialog, std::chrono::seconds(5))) return true;
     }
     return false;
 }
@@ -46,8 +67,7 @@ bool answer_question(const std::string& display, const XWindowInfo& dialog, bool
 bool choose_file_in_dialog(const std::string& display, const std::string& title,
                            const std::filesystem::path& file, std::chrono::milliseconds timeout) {
     auto dialog = wait_for_window(display, viewable(with_name(title)), timeout);
-    if (!dialog || !focus_window(display, dialog->id)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!dialog) return false;
     // The path is pasted, as a person would copy it: typing characters outside ASCII through
     // xdotool remaps keys on the fly, which a busy program reads back wrongly. (The pasted path
     // is clipboard text like any other; the roles may pass it on.)
@@ -57,22 +77,28 @@ bool choose_file_in_dialog(const std::string& display, const std::string& title,
                         .env = {{"DISPLAY", display}}});
     bool served =
         wait_until([&] { return read_clipboard(display) == file.string(); }, std::chrono::seconds(10));
+    auto press_and_see = [&](const std::vector<std::string>& keys) {
+        act_and_see(display, *dialog, [&] { return press_keys(display, keys); });
+    };
     // Ctrl+L opens the chooser's location field; the full path then names the file. A chooser
     // still filling itself may drop the keys: try again while it stays open.
     bool chosen = false;
     for (int attempt = 0; served && !chosen && attempt < 3; ++attempt) {
-        focus_window(display, dialog->id);
-        press_keys(display, {"ctrl+l"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        press_keys(display, {"ctrl+a", "ctrl+v"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        focus_dialog(display, *dialog);
+        press_and_see({"ctrl+l"});
+        press_and_see({"ctrl+a", "ctrl+v"});
         press_keys(display, {"Return"});
-        chosen = wait_until([&] { return !find_window(display, viewable(with_name(title))); },
-                            std::chrono::seconds(8));
+        chosen = closed(display, *dialog, std::chrono::seconds(8));
     }
     std::error_code ignored;
     std::filesystem::remove(text, ignored);
     return chosen;
+}
+
+bool type_into_dialog(const std::string& display, const XWindowInfo& dialog, const std::string& text) {
+    return focus_dialog(display, dialog) &&
+           act_and_see(display, dialog, [&] { return type_text(display, text); }) &&
+           press_keys(display, {"Return"}) && closed(display, dialog, std::chrono::seconds(10));
 }
 
 }  // namespace tarvo::test

@@ -14,6 +14,9 @@ namespace tarvo::test {
 bool click_client_send_file(const std::string& display, const XWindowInfo& client_window);
 bool click_client_end_session(const std::string& display, const XWindowInfo& client_window);
 
+// Focuses a dialog and waits (bounded) until it has drawn itself focused: it takes keys from then on.
+bool focus_dialog(const std::string& display, const XWindowInfo& dialog);
+
 // Answers a yes/no question (the default button is Yes) or refuses it.
 bool answer_question(const std::string& display, const XWindowInfo& dialog, bool yes);
 
@@ -21,5 +24,8 @@ bool answer_question(const std::string& display, const XWindowInfo& dialog, bool
 bool choose_file_in_dialog(const std::string& display, const std::string& title,
                            const std::filesystem::path& file,
                            std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// Types `text` into a dialog's focused field and presses Return; true once the dialog has closed.
+bool type_into_dialog(const std::string& display, const XWindowInfo& dialog, const std::string& text);
 
 }  // namespace tarvo::test

@@ -50,13 +50,9 @@ bool LiveSessionTest::wait_for_remote_image(std::chrono::milliseconds timeout) {
     PixelRect part{80, 80, 240, 160};
     auto needle = desktop_->pattern().crop(part);
     std::array<int, 2> at{kDesktopWindow.x + part.x, kDesktopWindow.y + part.y};
-    return wait_until(
-        [&] {
-            auto origin = tech_->locate(needle, at);
-            if (origin) image_origin_ = *origin;
-            return origin.has_value();
-        },
-        timeout, 500ms);
+    const auto origin = tech_->wait_for_part(needle, at, timeout);
+    if (origin) image_origin_ = *origin;
+    return origin.has_value();
 }
 
 bool LiveSessionTest::wait_for_overlay(bool shown, std::chrono::milliseconds timeout) {
@@ -82,16 +78,9 @@ void LiveSessionTest::send_file_from_client(const std::filesystem::path& file) {
 }
 
 void LiveSessionTest::send_file_from_technician(const std::filesystem::path& file) {
-    const std::string title = "Arquivos para enviar ao cliente";
-    // The window reads the pointer once per frame: a click that a slow frame missed is made again
-    // while no chooser has shown.
-    bool shown = false;
-    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-        ASSERT_TRUE(tech_->click_toolbar_button(TechWindowDriver::ToolbarButton::SendFile));
-        shown = wait_for_window(live_.tech_display(), viewable(with_name(title)), 10s).has_value();
-    }
-    ASSERT_TRUE(shown) << "no file chooser on the technician";
-    ASSERT_TRUE(choose_file_in_dialog(live_.tech_display(), title, file))
+    auto chooser = tech_->open_file_chooser();
+    ASSERT_TRUE(chooser) << "no file chooser on the technician";
+    ASSERT_TRUE(choose_file_in_dialog(live_.tech_display(), chooser->name, file))
         << "the technician's chooser took no file";
 }
 

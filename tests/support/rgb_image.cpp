@@ -52,6 +52,18 @@ double mean_abs_difference(const RgbImage& a, const RgbImage& b) {
     return static_cast<double>(sum) / static_cast<double>(a.pixels.size());
 }
 
+int count_changed(const RgbImage& a, const RgbImage& b, int tolerance) {
+    if (a.width != b.width || a.height != b.height) return a.width * a.height;
+    int count = 0;
+    for (std::size_t i = 0; i + 2 < a.pixels.size(); i += 3)
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])) > tolerance) {
+                ++count;
+                break;
+            }
+    return count;
+}
+
 namespace {
 
 // Mean difference of the needle placed at (ox, oy), sampled every `step` pixels.

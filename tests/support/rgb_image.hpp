@@ -33,6 +33,9 @@ struct RgbImage {
 // Mean absolute difference per channel (0..255) between two images of the same size.
 double mean_abs_difference(const RgbImage& a, const RgbImage& b);
 
+// Number of pixels that differ by more than `tolerance` in some channel (all, when the sizes differ).
+int count_changed(const RgbImage& a, const RgbImage& b, int tolerance);
+
 // Where `needle` sits inside `haystack` (top-left corner), when some placement has a mean
 // difference below `max_difference`; tried coarse first, so that a whole window is searched quickly.
 std::optional<std::array<int, 2>> find_subimage(const RgbImage& haystack, const RgbImage& needle,

@@ -1,7 +1,6 @@
 #include "support/tech_window_driver.hpp"
 
 #include <algorithm>
-#include <thread>
 
 #include "support/wait.hpp"
 
@@ -17,17 +16,23 @@ constexpr int kTolerance = 10;
 constexpr int kLeftPanelWidth = 270;
 constexpr int kToolbarHeight = 60;  // the top panel is at most this tall
 
+// An input event wakes the window for a frame and a settle frame after it; a frame already under
+// way when the event came may not have read it, the next one has.
+constexpr int kFramesPerInput = 2;
+
 }  // namespace
 
 TechWindowDriver::TechWindowDriver(std::string display, XWindowInfo window)
-    : display_(std::move(display)), window_(std::move(window)) {}
+    : display_(std::move(display)),
+      window_(std::move(window)),
+      frames_(std::make_unique<FrameWatch>(display_, window_.id)) {}
 
 RgbImage TechWindowDriver::grab() {
     if (!parked_) {
         // Bottom-left corner of the left panel: no widget there, and outside the remote image.
+        // Moving there repaints the hover away.
         move_pointer(4, window_.rect.height - 4);
         parked_ = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the window repaint the hover away
     }
     return grab_screen(display_, window_.rect);
 }
@@ -62,6 +67,17 @@ bool TechWindowDriver::click_toolbar_button(ToolbarButton which) {
     return click(b.x + b.width / 2, b.y + b.height / 2);
 }
 
+std::optional<XWindowInfo> TechWindowDriver::open_file_chooser() {
+    const WindowMatch chooser = viewable(with_name("Arquivos para enviar ao cliente"));
+    // A chooser's first start on a busy machine takes a while, and a click made again while it
+    // starts would open a second one after it: clicked once more only after a long wait.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        click_toolbar_button(ToolbarButton::SendFile);
+        if (auto shown = wait_for_window(display_, chooser, std::chrono::seconds(30))) return shown;
+    }
+    return std::nullopt;
+}
+
 bool TechWindowDriver::select_monitor(int index) {
     auto image = grab();
     auto frames = colour_blobs(image, {kLeftPanelWidth, 0, image.width - kLeftPanelWidth, kToolbarHeight},
@@ -71,8 +87,12 @@ bool TechWindowDriver::select_monitor(int index) {
     auto chooser =
         std::find_if(frames.begin(), frames.end(), [](const PixelRect& r) { return r.width > 2 * r.height; });
     if (chooser == frames.end()) return false;
-    if (!click(chooser->x + chooser->width / 2, chooser->y + chooser->height / 2)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The list, open, covers what was below the chooser.
+    const PixelRect below{chooser->x, chooser->y + chooser->height + 4, chooser->width, chooser->height};
+    const RgbImage closed = image.crop(below);
+    if (!click_until(chooser->x + chooser->width / 2, chooser->y + chooser->height / 2,
+                     [&](const RgbImage& now) { return mean_abs_difference(now.crop(below), closed) > 8.0; }))
+        return false;
     int row = chooser->y + chooser->height + 4 + index * chooser->height + chooser->height / 2;
     return click(chooser->x + 30, row);
 }
@@ -123,9 +143,26 @@ std::optional<std::array<int, 2>> TechWindowDriver::locate(const RgbImage& part,
     return std::array<int, 2>{(*found)[0] - part_at[0], (*found)[1] - part_at[1]};
 }
 
+std::optional<std::array<int, 2>> TechWindowDriver::wait_for_part(const RgbImage& part,
+                                                                  std::array<int, 2> part_at,
+                                                                  std::chrono::milliseconds timeout) {
+    std::optional<std::array<int, 2>> last;
+    std::optional<std::array<int, 2>> stable;
+    wait_until(
+        [&] {
+            refresh();
+            auto now = locate(part, part_at);
+            if (now && now == last) stable = now;
+            last = now;
+            return stable.has_value();
+        },
+        timeout, std::chrono::milliseconds(250));
+    return stable;
+}
+
 bool TechWindowDriver::click(int x, int y, int button) {
-    parked_ = false;
-    return click_at(display_, window_.rect.x + x, window_.rect.y + y, button);
+    const std::string b = std::to_string(button);
+    return move_pointer(x, y) && step({"mousedown", b}) && step({"mouseup", b});
 }
 
 bool TechWindowDriver::click_until(int x, int y, const std::function<bool(const RgbImage&)>& taken) {
@@ -136,18 +173,46 @@ bool TechWindowDriver::click_until(int x, int y, const std::function<bool(const 
 
 bool TechWindowDriver::move_pointer(int x, int y) {
     parked_ = false;
-    return xdotool(display_, {"mousemove", "--sync", std::to_string(window_.rect.x + x),
-                              std::to_string(window_.rect.y + y)});
+    if (pointer_ == std::array<int, 2>{x, y}) return true;  // no move, so no frame to wait for
+    pointer_ = {x, y};
+    return step(
+        {"mousemove", "--sync", std::to_string(window_.rect.x + x), std::to_string(window_.rect.y + y)});
 }
 
 bool TechWindowDriver::drag(int x0, int y0, int x1, int y1) {
-    parked_ = false;
-    return test::drag(display_, window_.rect.x + x0, window_.rect.y + y0, window_.rect.x + x1,
-                      window_.rect.y + y1);
+    constexpr int kSteps = 12;
+    if (!move_pointer(x0, y0) || !step({"mousedown", "1"})) return false;
+    for (int i = 1; i <= kSteps; ++i)
+        if (!move_pointer(x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps)) return false;
+    return step({"mouseup", "1"});
+}
+
+void TechWindowDriver::refresh() {
+    const int x = pointer_ == std::array<int, 2>{4, window_.rect.height - 4} ? 5 : 4;
+    move_pointer(x, window_.rect.height - 4);
+    parked_ = true;
+}
+
+bool TechWindowDriver::wait_for_frames(int count, std::chrono::milliseconds timeout) {
+    frames_->restart();
+    return frames_->wait_for_frames(count, timeout);
+}
+
+bool TechWindowDriver::step(const std::vector<std::string>& xdotool_args) {
+    frames_->restart();
+    if (!xdotool(display_, xdotool_args)) return false;
+    // A window that draws nothing new (a move to where the pointer already is) ends the wait at
+    // its bound; that is no failure of the step.
+    frames_->wait_for_frames(kFramesPerInput, std::chrono::seconds(2));
+    return true;
 }
 
 bool TechWindowDriver::focus() {
-    return focus_window(display_, window_.id);
+    frames_->restart();
+    if (!focus_window(display_, window_.id)) return false;
+    // The frame that read the focus change; one already focused draws none.
+    frames_->wait_for_frames(1, std::chrono::seconds(2));
+    return true;
 }
 
 }  // namespace tarvo::test

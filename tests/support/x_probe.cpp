@@ -192,17 +192,6 @@ bool click_at(const std::string& display, int x, int y, int button) {
            xdotool(display, {"click", std::to_string(button)});
 }
 
-bool drag(const std::string& display, int x0, int y0, int x1, int y1, int steps) {
-    if (!xdotool(display, {"mousemove", "--sync", std::to_string(x0), std::to_string(y0), "sleep", "0.1",
-                           "mousedown", "1", "sleep", "0.1"}))
-        return false;
-    for (int i = 1; i <= steps; ++i) {
-        int x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
-        if (!xdotool(display, {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.03"})) break;
-    }
-    return xdotool(display, {"sleep", "0.1", "mouseup", "1"});
-}
-
 bool press_keys(const std::string& display, const std::vector<std::string>& keys) {
     std::vector<std::string> args{"key", "--delay", "60"};
     args.insert(args.end(), keys.begin(), keys.end());
@@ -244,6 +233,27 @@ bool set_desktop_background(const std::string& display, Rgb colour) {
     XSetCloseDownMode(x, RetainPermanent);
     XSync(x, False);
     return true;
+}
+
+bool has_property(const std::string& display, unsigned long window, const std::string& property) {
+    auto d = open_display(display);
+    if (!d) return false;
+    const Atom atom = XInternAtom(d.get(), property.c_str(), True);
+    if (atom == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(d.get(), window, atom, 0, 0, False, AnyPropertyType, &type, &format,
+                                         &count, &after, &data) == Success;
+    if (data) XFree(data);
+    return read && type != None;
+}
+
+bool has_selection_owner(const std::string& display, const std::string& selection) {
+    auto d = open_display(display);
+    if (!d) return false;
+    return XGetSelectionOwner(d.get(), XInternAtom(d.get(), selection.c_str(), False)) != None;
 }
 
 bool request_close(const std::string& display, unsigned long window) {

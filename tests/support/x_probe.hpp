@@ -42,11 +42,15 @@ RgbImage grab_screen(const std::string& display, std::optional<PixelRect> rect =
 // xdotool on a display, bounded in time; true when it exited with 0.
 bool xdotool(const std::string& display, const std::vector<std::string>& args);
 bool click_at(const std::string& display, int x, int y, int button = 1);
-bool drag(const std::string& display, int x0, int y0, int x1, int y1, int steps = 12);
 bool press_keys(const std::string& display, const std::vector<std::string>& keys);  // xdotool key names
 bool type_text(const std::string& display, const std::string& text);
 bool focus_window(const std::string& display, unsigned long window);
 bool move_window(const std::string& display, unsigned long window, int x, int y);
+// Whether the window carries the property (by its atom's name), whatever its value.
+bool has_property(const std::string& display, unsigned long window, const std::string& property);
+bool has_selection_owner(const std::string& display, const std::string& selection);
+// The selection a compositing manager of the first screen owns while it runs.
+inline constexpr char kCompositorSelection[] = "_NET_WM_CM_S0";
 // What a window manager's close box does: WM_DELETE_WINDOW to the window.
 bool request_close(const std::string& display, unsigned long window);
 

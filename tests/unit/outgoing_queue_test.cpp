@@ -7,6 +7,8 @@
 #include <future>
 #include <thread>
 
+#include "support/wait.hpp"
+
 namespace tarvo::client {
 namespace {
 
@@ -45,8 +47,8 @@ TEST_F(OutgoingQueueTest, ThirtyThirdSendWaitsUntilTheWriterTakesOne) {
         returned = true;
         return queued;
     });
-    std::this_thread::sleep_for(200ms);
-    EXPECT_FALSE(returned);
+    // It waits: watched for a while, cut short if it returns.
+    EXPECT_FALSE(tarvo::test::wait_until([&] { return returned.load(); }, 200ms, 5ms));
     EXPECT_EQ(take(), Bytes{0});
     ASSERT_EQ(sender.wait_for(10s), std::future_status::ready);
     EXPECT_TRUE(sender.get());
@@ -56,6 +58,8 @@ TEST_F(OutgoingQueueTest, ThirtyThirdSendWaitsUntilTheWriterTakesOne) {
 TEST_F(OutgoingQueueTest, CloseFailsWaitingAndLaterSends) {
     for (int i = 0; i < 32; ++i) ASSERT_TRUE(queue_.send_wait(Bytes{1}));
     auto waiting = std::async(std::launch::async, [&] { return queue_.send_wait(Bytes{2}); });
+    // Nothing tells from outside that the send is waiting yet: the pause makes it likely, and the
+    // outcome is the same if the close comes first.
     std::this_thread::sleep_for(100ms);
     queue_.close();
     ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "codec.hpp"
+#include "support/wait.hpp"
 #include "tech/client_queue.hpp"
 #include "tech/tech_file_send.hpp"
 
@@ -113,6 +114,8 @@ TEST_F(FileSend, QueueClosingMidFileFailsItAndStopsBeforeTheNext) {
     const fs::path b = write("b.bin", 10);
     std::thread sender(tech_file_send_thread, std::vector<fs::path>{a, b}, state, tiny.sender);
     for (int i = 0; i < 500 && log().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Nothing tells from outside that the sender now waits for room: the pause makes it likely;
+    // a close just before that fails the same file the same way.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     tiny.receiver.reset();
     sender.join();
@@ -122,8 +125,9 @@ TEST_F(FileSend, QueueClosingMidFileFailsItAndStopsBeforeTheNext) {
 TEST_F(FileSend, WithoutASessionNothingStarts) {
     const fs::path a = write("a.txt", 3);
     start_file_send(state, {a});
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(log().empty());
+    // Watched for a while, cut short by a line.
+    EXPECT_FALSE(test::wait_until([&] { return !log().empty(); }, std::chrono::milliseconds(100),
+                                  std::chrono::milliseconds(5)));
     EXPECT_TRUE(drain().empty());
 }
 

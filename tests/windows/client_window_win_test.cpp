@@ -116,6 +116,14 @@ protected:
         wake_client_window();
     }
 
+    // After clicks that must do nothing: a while without an action, cut short by one. (A click on a
+    // disabled button shows nothing that would tell when the window has taken it.)
+    bool nothing_happens() {
+        const int ends = recorded_.end_calls, dialogs = recorded_.dialogs;
+        return !probe::wait_until([&] { return recorded_.end_calls != ends || recorded_.dialogs != dialogs; },
+                                  300ms);
+    }
+
     static RECT on_screen(HWND window, RECT client_rect) {
         ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client_rect), 2);
         return client_rect;
@@ -178,8 +186,14 @@ TEST_F(ClientWindowWinTest, LayoutAndTextsFollowTheSystemDpi) {
         EXPECT_FALSE(controls[4].enabled);
         EXPECT_FALSE(controls[5].enabled);
 
-        std::this_thread::sleep_for(300ms);  // first paint
-        // The ID in orange, the rest dark grey on white.
+        // The ID in orange (once painted), the rest dark grey on white.
+        EXPECT_TRUE(probe::wait_until(
+            [&] {
+                return probe::grab_screen(on_screen(window, client))
+                           .count_near(on_screen(window, controls[1].rect), {255, 120, 0}, 40) > 100;
+            },
+            10s))
+            << "the window never painted its ID";
         const probe::ScreenImage image = probe::grab_screen(on_screen(window, client));
         EXPECT_GT(image.count_near(on_screen(window, controls[1].rect), {255, 120, 0}, 40), 100);
         EXPECT_GT(image.count_near(on_screen(window, controls[0].rect), {48, 48, 48}, 40), 20);
@@ -209,7 +223,7 @@ TEST_F(ClientWindowWinTest, ButtonsFollowTheSessionAndSendTheirCommands) {
         // Without a session both buttons are disabled.
         probe::click_at(end.x, end.y);
         probe::click_at(send.x, send.y);
-        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(nothing_happens());
         EXPECT_EQ(recorded_.end_calls, 0);
         EXPECT_EQ(recorded_.dialogs, 0);
 
@@ -232,7 +246,7 @@ TEST_F(ClientWindowWinTest, ButtonsFollowTheSessionAndSendTheirCommands) {
         // The session ended but the window has not been told yet: a click opens no dialog.
         shared_->session_active = false;
         probe::click_at(send.x + 10, send.y);
-        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(nothing_happens());
         EXPECT_EQ(recorded_.dialogs, 1);
 
         // Told: the status line and both buttons follow.

@@ -89,10 +89,17 @@ if [ -z "$window" ]; then
     echo "no window titled '$title' appeared within 60 s" >&2
     exit 1
 fi
+# The dialog takes keys once its controls exist (before it is shown) and it has the focus.
 timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null || echo "note: could not confirm the focus of window $window"
-# The dialog takes keys once its controls exist; they exist before it is shown, the pause only covers
-# the window system's focus change.
-sleep 0.5
+for _ in $(seq 100); do
+    [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$window" ] && break
+    sleep 0.1
+done
+
+# The dialog's picture in a file, and how many pixels differ between two (more than a blinking
+# caret's when a step has shown).
+picture() { import -window "$window" "$1" 2>/dev/null; }
+differing() { compare -metric AE -fuzz 10% "$1" "$2" null: 2>&1 | tr -dc 0-9 || true; }
 
 case $case in
     ask-return) xdotool key Return ;;
@@ -105,8 +112,21 @@ case $case in
     choose-several)
         # Into the folder first, then both names at once.
         xdotool type --delay 20 "$(winpath "$work")"
+        # The typed path has shown once two pictures in a row agree.
+        picture "$work/typed.png"
+        for _ in $(seq 100); do
+            sleep 0.1
+            picture "$work/now.png"
+            [ "$(differing "$work/typed.png" "$work/now.png")" -lt 50 ] && break
+            mv "$work/now.png" "$work/typed.png"
+        done
         xdotool key Return
-        sleep 0.5
+        # In the folder once its list shows: the picture changes from the typed path.
+        for _ in $(seq 100); do
+            sleep 0.1
+            picture "$work/now.png"
+            [ "$(differing "$work/typed.png" "$work/now.png")" -ge 200 ] && break
+        done
         xdotool type --delay 20 '"a.txt" "b c.txt"'
         xdotool key Return
         ;;

@@ -159,14 +159,9 @@ protected:
         PixelRect part{80, 80, 240, 160};
         auto needle = desktop_->pattern().crop(part);
         std::array<int, 2> at{kDesktopWindow.x + part.x, kDesktopWindow.y + part.y};
-        ASSERT_TRUE(wait_until(
-            [&] {
-                auto origin = tech_->locate(needle, at);
-                if (origin) image_origin_ = *origin;
-                return origin.has_value();
-            },
-            40s, 500ms))
-            << "the client's screen never showed on the Windows technician";
+        const auto origin = tech_->wait_for_part(needle, at, 40s);
+        ASSERT_TRUE(origin) << "the client's screen never showed on the Windows technician";
+        image_origin_ = *origin;
         tech_->save(artifacts_ / "technician-session.png");
     }
 
@@ -298,14 +293,10 @@ TEST_F(LinuxClientWindowsTech, FilesTravelBothWays) {
 
     // The technician's file through Wine's own file chooser: its name typed, then Return.
     auto note = write_file(artifacts_ / "envios" / "instruções.txt", "reinicie o roteador\n");
-    ASSERT_TRUE(tech_->click_toolbar_button(TechWindowDriver::ToolbarButton::SendFile));
-    auto chooser =
-        wait_for_window(wine_display_, viewable(with_name("Arquivos para enviar ao cliente")), 30s);
+    auto chooser = tech_->open_file_chooser();
     ASSERT_TRUE(chooser) << "no file chooser on the technician";
-    std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(focus_window(wine_display_, chooser->id));
-    ASSERT_TRUE(type_text(wine_display_, wine_path(note)));
-    ASSERT_TRUE(press_keys(wine_display_, {"Return"}));
+    ASSERT_TRUE(type_into_dialog(wine_display_, *chooser, wine_path(note)))
+        << "the technician's chooser took no file";
     EXPECT_TRUE(
         wait_for_file(client_home_.desktop() / "Tarvo Recebidos" / "instruções.txt", "reinicie o roteador\n"))
         << "the technician's file did not arrive";

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,6 +36,7 @@ constexpr int kToolbarHeight = 60;
 // The toolkit's dark style: a button's fill.
 constexpr std::array<int, 3> kButton{35, 69, 109};
 constexpr std::array<int, 3> kClientScreen{30, 160, 60};
+constexpr std::array<int, 3> kPanel{16, 16, 16};
 
 // A build-machine path as Wine sees it (its Z: drive is the host's root).
 std::wstring wine_path(const std::string& unix_path) {
@@ -144,15 +146,26 @@ void mouse(DWORD flags) {
     SendInput(1, &input, sizeof(input));
 }
 
-// A click as a person makes it: the pointer moves there, then press and release a frame apart.
-void click(HWND window, int x, int y) {
+// A click as a person makes it: the pointer moves there, presses and releases, and stays until
+// the click is taken (bounded); the window reads the pointer once a frame, so a click that a slow
+// frame missed is made again.
+bool click_until(HWND window, int x, int y, const std::function<bool()>& taken) {
     POINT at{x, y};
     ClientToScreen(window, &at);
-    SetCursorPos(at.x, at.y);
-    std::this_thread::sleep_for(200ms);
-    mouse(MOUSEEVENTF_LEFTDOWN);
-    std::this_thread::sleep_for(150ms);
-    mouse(MOUSEEVENTF_LEFTUP);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SetCursorPos(at.x, at.y);
+        if (!eventually(
+                [&] {
+                    POINT now{};
+                    return GetCursorPos(&now) && now.x == at.x && now.y == at.y;
+                },
+                5s))
+            return false;
+        mouse(MOUSEEVENTF_LEFTDOWN);
+        mouse(MOUSEEVENTF_LEFTUP);
+        if (taken()) return true;
+    }
+    return false;
 }
 
 void key(WORD vk, bool down) {
@@ -195,6 +208,30 @@ std::optional<POINT> last_button_of_first_row(const Shot& shot) {
     }
     if (first < 0) return std::nullopt;
     return POINT{right - 6, (first + last) / 2};
+}
+
+// Whether one of the dialog's edit fields (its file name) holds `text`, read across processes.
+bool edit_shows(HWND dialog, const std::wstring& text) {
+    struct Search {
+        const std::wstring* text;
+        bool found = false;
+    } search{&text};
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM context) {
+            auto& search = *reinterpret_cast<Search*>(context);
+            wchar_t name[16] = {};
+            GetClassNameW(child, name, 16);
+            if (std::wstring(name) != L"Edit") return TRUE;
+            std::wstring shown(1024, L'\0');
+            const LRESULT length = SendMessageW(child, WM_GETTEXT, static_cast<WPARAM>(shown.size()),
+                                                reinterpret_cast<LPARAM>(shown.data()));
+            shown.resize(static_cast<std::size_t>(std::max<LRESULT>(length, 0)));
+            search.found = shown == *search.text;
+            return search.found ? FALSE : TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 bool set_clipboard(const std::wstring& text) {
@@ -404,7 +441,11 @@ TEST(TechWindowWineSession, CardSessionScreenKeysChosenFileAndClipboard) {
     // Whole on a small display: the window's first size may be larger than the screen.
     SetWindowPos(tech.window, HWND_TOP, 0, 0, 1200, 760, SWP_SHOWWINDOW);
     SetForegroundWindow(tech.window);
-    std::this_thread::sleep_for(500ms);
+    // Drawn at its new size: the panel's dark fill down to the bottom-left corner.
+    EXPECT_TRUE(eventually([&] {
+        const Shot shot = grab(tech.window);
+        return shot.width > 0 && shot.height > 700 && close_to(shot.rgb(4, shot.height - 4), kPanel, 4);
+    })) << "the window was not drawn at its new size";
     save_bmp(grab(tech.window), "tech-1-empty");
 
     test::WsTestClient client(17183);
@@ -420,9 +461,11 @@ TEST(TechWindowWineSession, CardSessionScreenKeysChosenFileAndClipboard) {
     })) << "no card button";
     save_bmp(grab(tech.window), "tech-2-card");
 
-    click(tech.window, (button->left + button->right) / 2, (button->top + button->bottom) / 2);
-    const auto request = receive_kind<TechMsg::RequestSession>(client);
-    ASSERT_TRUE(request);
+    std::optional<TechMsg::RequestSession> request;
+    ASSERT_TRUE(click_until(
+        tech.window, (button->left + button->right) / 2, (button->top + button->bottom) / 2,
+        [&] { return (request = receive_kind<TechMsg::RequestSession>(client, 5s)).has_value(); }))
+        << "the card's button did not ask for a session";
     EXPECT_EQ(request->name, "Orvel");
 
     ASSERT_TRUE(client.send_client_msg(ClientMsg{ClientMsg::SessionAnswer{true}}));
@@ -453,29 +496,40 @@ TEST(TechWindowWineSession, CardSessionScreenKeysChosenFileAndClipboard) {
     // Typing over the screen view reaches the client as keys.
     const int cx = (screen->left + screen->right) / 2;
     const int cy = (screen->top + screen->bottom) / 2;
-    click(tech.window, cx, cy);
-    std::this_thread::sleep_for(300ms);
+    // The click itself reaches the client: the view has taken it and has the keyboard.
+    ASSERT_TRUE(click_until(tech.window, cx, cy, [&] {
+        const auto button = receive_kind<TechMsg::MouseButton>(client, 5s);
+        return button && !button->down;
+    })) << "the click on the screen view did not reach the client";
+    // The key is held until the client has it, then released.
     key(VK_F5, true);
-    std::this_thread::sleep_for(100ms);
-    key(VK_F5, false);
     const auto typed = receive_kind<TechMsg::Key>(client);
+    key(VK_F5, false);
     ASSERT_TRUE(typed);
     EXPECT_EQ(typed->vk, VK_F5);
+    EXPECT_TRUE(typed->down);
 
     // "Enviar arquivo" opens the system's file chooser; the chosen file is offered to the client.
     const fs::path file = fs::temp_directory_path() / L"tarvo-wine-envio.txt";
     std::ofstream(file, std::ios::binary) << "conteúdo";
     const std::optional<POINT> send_button = last_button_of_first_row(grab(tech.window));
     ASSERT_TRUE(send_button);
-    click(tech.window, send_button->x, send_button->y);
     HWND chooser = nullptr;
-    ASSERT_TRUE(eventually([&] {
-        chooser = FindWindowW(nullptr, L"Arquivos para enviar ao cliente");
-        return chooser != nullptr && IsWindowVisible(chooser);
+    ASSERT_TRUE(click_until(tech.window, send_button->x, send_button->y, [&] {
+        return eventually(
+            [&] {
+                chooser = FindWindowW(nullptr, L"Arquivos para enviar ao cliente");
+                return chooser != nullptr && IsWindowVisible(chooser);
+            },
+            10s);
     })) << "no file chooser";
     SetForegroundWindow(chooser);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(eventually([&] { return GetForegroundWindow() == chooser; }, 10s))
+        << "the chooser has no focus";
     type_text(file.wstring());
+    // Return once the name is in the field: keys typed ahead of a field still being made are lost.
+    EXPECT_TRUE(eventually([&] { return edit_shows(chooser, file.wstring()); }, 10s))
+        << "the typed name did not show in the chooser";
     key(VK_RETURN, true);
     key(VK_RETURN, false);
     const auto start = receive_kind<FileStart>(client);
