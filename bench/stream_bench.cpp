@@ -7,13 +7,18 @@
 //   stream_bench [seconds per phase, default 20]
 //   stream_bench A30 [seconds, default 20]
 //   stream_bench A30-window [seconds, default 20]
+//   stream_bench A30-4K|PAN|PAGE [seconds, default 20]
 //
 // A30 is the workload on which the VNC servers of X11 are compared (run x11vnc on it with
 // /work/shared/peer-bench/run_peer.sh in the same run): a root of plain #3a6ea5 and a
 // full-screen antialiased xterm to which a30_ticker.py writes 20 lines of a colour `ls -lR /usr`
 // every 1/30 s. The 64x64 marker that times changes toggles 4 times a second on top.
 // A30-window runs the same workload to the real technician window on a display of its own, so
-// that its CPU includes drawing and the texture upload; it reports CPU per second of each role.
+// that its CPU includes drawing and the texture upload; it reports CPU per second of each role, and
+// the window's alone and in a static session.
+// A30-4K: the same terminal at +0+0 of a 3840x2160 screen, the rest static. PAN: a 1920x1080 screen
+// on which a photo-like picture is panned 8 pixels a frame at 30 frames/s (ffplay, ImageMagick).
+// PAGE: a desktop picture on the root and one 480x270 window of moving video (ffplay).
 
 #include <X11/Xlib.h>
 #include <fmt/core.h>
@@ -26,12 +31,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "desktop_picture.hpp"
 #include "platform/process_setup.hpp"
 #include "support/child_process.hpp"
 #include "support/client_window_driver.hpp"
@@ -73,6 +81,22 @@ double process_cpu_seconds(int pid) {
     double utime = 0, stime = 0;
     fields >> utime >> stime;
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Context switches of every thread of a process (threads that ended are not counted).
+std::uint64_t process_context_switches(int pid) {
+    std::uint64_t total = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            const auto colon = line.find(':');
+            if (colon == std::string::npos || line.find("ctxt_switches") == std::string::npos) continue;
+            total += std::stoull(line.substr(colon + 1));
+        }
+    }
+    return total;
 }
 
 double own_cpu_seconds_except(const std::set<long>& excluded) {
@@ -140,6 +164,7 @@ struct PhaseFigures {
     std::uint64_t bytes = 0;
     double client_cpu = 0;
     double tech_cpu = 0;
+    std::uint64_t client_switches = 0;
     std::vector<double> latencies_ms{};
 };
 
@@ -157,6 +182,9 @@ void print(const PhaseFigures& f) {
     fmt::print("  bytes/s                    {:8.2f} MB/s\n", f.bytes / f.duration / 1e6);
     fmt::print("  client CPU                 {:8.1f} % of one core", 100 * f.client_cpu / f.duration);
     if (f.frames) fmt::print(", {:.2f} ms per frame", 1000 * f.client_cpu / f.frames);
+    if (f.frames)
+        fmt::print("\n  client context switches    {:8.1f} per frame",
+                   static_cast<double>(f.client_switches) / static_cast<double>(f.frames));
     fmt::print("\n  technician CPU             {:8.1f} % of one core", 100 * f.tech_cpu / f.duration);
     if (f.frames) fmt::print(", {:.2f} ms per frame", 1000 * f.tech_cpu / f.frames);
     fmt::print("\n");
@@ -194,6 +222,13 @@ int run_a30_window(double phase_seconds) {
         return 1;
     }
     t::TechWindowDriver tech(live.tech_display(), *tech_window);
+    auto tech_cpu = [&] { return process_cpu_seconds(live.technician().process.pid()); };
+    // The window alone, listing no client, for a few seconds.
+    std::this_thread::sleep_for(2s);
+    const double idle0 = tech_cpu();
+    const auto idle_start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(phase_seconds, 10.0)));
+    const double idle = (tech_cpu() - idle0) / seconds(Clock::now() - idle_start);
     std::system(("DISPLAY=" + live.client_display() + " xsetroot -solid '#3a6ea5'").c_str());
     live.start_client();
     if (!t::wait_until([&] { return tech.card_buttons().size() == 1; }, 30s) || !tech.click_card_button(0)) {
@@ -209,7 +244,6 @@ int run_a30_window(double phase_seconds) {
     std::filesystem::create_directories(work);
     t::ChildProcess terminal = start_a30_terminal(live.client_display(), work);
     std::this_thread::sleep_for(5s);
-    auto tech_cpu = [&] { return process_cpu_seconds(live.technician().process.pid()); };
     auto client_cpu = [&] { return process_cpu_seconds(live.client().process.pid()); };
     const double tech0 = tech_cpu(), client0 = client_cpu();
     const auto start = Clock::now();
@@ -221,14 +255,84 @@ int run_a30_window(double phase_seconds) {
         "  technician CPU  {:6.1f} % of one core ({:.2f}x the client's)\n",
         duration, 100 * client / duration, 100 * tech_used / duration, client > 0 ? tech_used / client : 0.0);
     terminal.stop();
+    // The same session once nothing changes on the client's screen.
+    std::this_thread::sleep_for(3s);
+    const double static0 = tech_cpu();
+    const auto static_start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(phase_seconds, 10.0)));
+    const double still = (tech_cpu() - static0) / seconds(Clock::now() - static_start);
+    fmt::print("  technician CPU with no client listed {:.2f} % of one core, in a static session {:.2f} %\n",
+               100 * idle, 100 * still);
     return 0;
 }
 
-// Exits 1 when nothing could be measured, so that a brief run (scripts/test) tells a benchmark that
-// no longer runs.
+struct Workload {
+    std::string name;
+    int width = kWidth, height = kHeight;
+    bool marker = true;  // the timed marker toggles during the phase
+};
+
+std::optional<Workload> workload_named(const std::string& name) {
+    if (name == "A30")
+        return Workload{"A30: xterm 239x71 monospace 9, 20 lines of ls -lR at 30 Hz, root #3a6ea5"};
+    if (name == "A30-4K") return Workload{"A30 on a 3840x2160 screen", 3840, 2160};
+    if (name == "PAN")
+        return Workload{"PAN: a photo-like picture panned 8 px a frame at 30 fps", kWidth, kHeight, false};
+    if (name == "PAGE")
+        return Workload{"PAGE: a static desktop picture and a 480x270 moving window", kWidth, kHeight, false};
+    return std::nullopt;
+}
+
+void write_ppm(const std::filesystem::path& file, const tarvo::bench::DesktopPicture& picture,
+               std::uint32_t width, std::uint32_t height) {
+    std::ofstream out(file, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (std::size_t i = 0; i < picture.pixels().size(); i += 4) {
+        const char rgb[3] = {char(picture.pixels()[i + 2]), char(picture.pixels()[i + 1]),
+                             char(picture.pixels()[i])};
+        out.write(rgb, 3);
+    }
+}
+
+// The workload's programs on `display`, their files made once in `work`.
+std::vector<t::ChildProcess> start_workload(const std::string& name, const std::string& display,
+                                            const std::filesystem::path& work) {
+    std::vector<t::ChildProcess> programs;
+    const std::map<std::string, std::string> env = {
+        {"DISPLAY", display}, {"SDL_RENDER_DRIVER", "software"}, {"SDL_AUDIODRIVER", "dummy"}};
+    if (name == "A30" || name == "A30-4K") {
+        programs.push_back(start_a30_terminal(display, work));
+    } else if (name == "PAN") {
+        const auto plasma = work / "plasma.png";
+        if (!std::filesystem::exists(plasma))
+            std::system(
+                ("convert -seed 7 -size 3840x2160 plasma:fractal -blur 0x1 " + plasma.string()).c_str());
+        programs.push_back(
+            t::ChildProcess({.argv = {"ffplay", "-loglevel", "error", "-an", "-noborder", "-left", "0",
+                                      "-top", "0", "-x", "1920", "-y", "1080", "-f", "lavfi",
+                                      "movie=" + plasma.string() +
+                                          ",loop=loop=-1:size=1:start=0,setpts=N/30/"
+                                          "TB,crop=1920:1080:'mod(n*8,1920)':'mod(n*3,1080)'"},
+                             .env = env}));
+    } else if (name == "PAGE") {
+        const auto desktop = work / "desktop.ppm";
+        if (!std::filesystem::exists(desktop))
+            write_ppm(desktop, tarvo::bench::DesktopPicture(kWidth, kHeight), kWidth, kHeight);
+        std::system(("DISPLAY=" + display + " display -window root " + desktop.string()).c_str());
+        programs.push_back(t::ChildProcess(
+            {.argv = {"ffplay", "-loglevel", "error", "-an", "-noborder", "-left", "1100", "-top", "120",
+                      "-x", "480", "-y", "270", "-f", "lavfi", "testsrc2=size=480x270:rate=30"},
+             .env = env}));
+    }
+    return programs;
+}
+
 int main(int argc, char** argv) {
     tarvo::platform::prepare_process();
-    const bool a30 = argc > 1 && std::string(argv[1]) == "A30";
+    const std::optional<Workload> workload = argc > 1 ? workload_named(argv[1]) : std::nullopt;
+    const std::string workload_key = workload ? argv[1] : "";
+    const bool a30 = workload.has_value();
+    const int width = workload ? workload->width : kWidth, height = workload ? workload->height : kHeight;
     if (!std::getenv("TARVO_BINARY")) {
         auto beside = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "tarvo";
         setenv("TARVO_BINARY", beside.c_str(), 1);
@@ -243,7 +347,7 @@ int main(int argc, char** argv) {
     if (phase_seconds <= 0) phase_seconds = 20.0;
     std::set<long> bench_threads{this_thread_id()};
 
-    t::Xvfb xvfb({.width = kWidth, .height = kHeight, .depth = 24, .fbdir = {}});
+    t::Xvfb xvfb({.width = width, .height = height, .depth = 24, .fbdir = {}});
     if (!xvfb.ok()) {
         fmt::print("stream_bench: Xvfb did not start; nothing measured\n");
         return 1;
@@ -284,6 +388,7 @@ int main(int argc, char** argv) {
         auto start = Clock::now();
         auto counters = server->counters();
         double client_cpu = process_cpu_seconds(client.process.pid());
+        const std::uint64_t client_switches = process_context_switches(client.process.pid());
         double tech_cpu = own_cpu_seconds_except(bench_threads);
         bool white = false;
         while (Clock::now() - start < std::chrono::duration<double>(phase_seconds)) {
@@ -307,6 +412,7 @@ int main(int argc, char** argv) {
         f.frames = after.frames - counters.frames;
         f.bytes = after.bytes - counters.bytes;
         f.client_cpu = process_cpu_seconds(client.process.pid()) - client_cpu;
+        f.client_switches = process_context_switches(client.process.pid()) - client_switches;
         f.tech_cpu = own_cpu_seconds_except(bench_threads) - tech_cpu;
         return f;
     };
@@ -316,16 +422,16 @@ int main(int argc, char** argv) {
 #else
     const char* build = "debug build: figures are not representative";
 #endif
-    fmt::print("Tarvo stream benchmark: {}x{} virtual display, {} cores, {}\n", kWidth, kHeight,
+    fmt::print("Tarvo stream benchmark: {}x{} virtual display, {} cores, {}\n", width, height,
                std::thread::hardware_concurrency(), build);
     std::fflush(stdout);
-    if (a30) {
+    if (workload) {
         const auto work = t::artifacts_dir("stream_bench_a30");
         std::filesystem::create_directories(work);
-        t::ChildProcess terminal = start_a30_terminal(xvfb.display(), work);
+        std::vector<t::ChildProcess> programs = start_workload(workload_key, xvfb.display(), work);
         std::this_thread::sleep_for(3s);
-        print(run_phase("A30: xterm 239x71 monospace 9, 20 lines of ls -lR at 30 Hz, root #3a6ea5", true));
-        terminal.stop();
+        print(run_phase(workload->name, workload->marker));
+        for (t::ChildProcess& program : programs) program.stop();
         client.process.stop();
         return 0;
     }

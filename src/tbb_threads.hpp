@@ -2,6 +2,8 @@
 
 #include <oneapi/tbb/task_arena.h>
 
+#include <algorithm>
+
 // TBB's scheduler lives in a library built without ThreadSanitizer, so the sanitizer never sees a
 // loop body being handed to a worker: every parallel loop reads as racing with the thread that
 // started it, and checking those reports takes each pass seconds. A thread-sanitizer build runs
@@ -24,6 +26,19 @@ namespace tarvo {
 inline oneapi::tbb::task_arena& lasting_tbb_arena() {
     static oneapi::tbb::task_arena* const arena = [] {
         auto* made = new oneapi::tbb::task_arena();
+        made->initialize();
+        return made;
+    }();
+    return *arena;
+}
+
+// The same, for loops that gain little past a few threads: with fewer workers, fewer are woken for
+// each loop and fewer spin on after it before they sleep.
+inline constexpr int small_tbb_concurrency = 4;
+inline oneapi::tbb::task_arena& lasting_small_tbb_arena() {
+    static oneapi::tbb::task_arena* const arena = [] {
+        auto* made = new oneapi::tbb::task_arena(
+            std::min(small_tbb_concurrency, oneapi::tbb::this_task_arena::max_concurrency()));
         made->initialize();
         return made;
     }();

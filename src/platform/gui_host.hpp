@@ -67,6 +67,14 @@ public:
         update_texture(texture, width, height, rgba);
     }
     virtual void free_texture(ImTextureID texture) = 0;
+
+    // The whole texture drawn over [min, max) as an opaque picture (its alpha not blended);
+    // `one_to_one` when each texture pixel lands on one window pixel, so nothing is filtered.
+    virtual void add_opaque_image(ImDrawList& list, ImTextureID texture, ImVec2 min, ImVec2 max,
+                                  bool one_to_one) {
+        (void)one_to_one;
+        list.AddImage(texture, min, max);
+    }
 };
 
 // Sole owner of one texture of a GuiContext, freed there when reset or destroyed. The context

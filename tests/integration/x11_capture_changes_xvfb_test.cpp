@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "client/capture/tiles.hpp"
 #include "platform/linux/capture_exclusion.hpp"
 #include "platform/linux/x11_capture.hpp"
 #include "support/x_painter.hpp"
@@ -109,6 +110,59 @@ TEST_P(X11CaptureChangesTest, EveryChangeAppearsInTheNextGrabAndNothingElseDoes)
     // The overlay's own drawing shows only where the overlay is grabbed.
     painter_.paint(overlay, 200, 150, [](int x, int y) { return solid(0, 255, 255, x, y); });
     expect_change_appears("drawing on the overlay", !exclude);
+    painter_.unmap(overlay);
+}
+
+// Where the grabs report the damage they read again, the blocks found changed within it are those
+// that a compare of the whole frame finds.
+TEST_P(X11CaptureChangesTest, DamageReportedByTheGrabsHoldsEveryChangedBlock) {
+    const bool exclude = GetParam();
+    const xcb_window_t overlay = painter_.window(300, 20, 100, 60, true);
+    if (exclude) x11::set_capture_excluded_window(overlay);
+    std::vector<xcb_window_t> windows;
+    for (auto [x, y, w, h] : {std::array{10, 10, 30, 20}, {200, 150, 70, 40}, {130, 290, 300, 50}}) {
+        windows.push_back(
+            painter_.window(std::int16_t(x), std::int16_t(y), std::uint16_t(w), std::uint16_t(h), true));
+        painter_.map(windows.back());
+    }
+    painter_.map(overlay);
+    auto capturer = create_screen_capturer(rect_);
+    ASSERT_TRUE(capturer);
+    Pixels previous = grab(*capturer);
+    int reported = 0;
+    auto expect_same_blocks = [&](const char* what) {
+        const Pixels now = grab(*capturer);
+        const auto changes = capturer->last_grab_changes();
+        std::vector<client::TileRect> damage;
+        if (changes) {
+            ++reported;
+            for (const DesktopRect& part : *changes)
+                damage.push_back({std::uint32_t(part.x), std::uint32_t(part.y), part.width, part.height});
+        }
+        EXPECT_EQ(client::changed_tile_rects(now, previous, screen_width, screen_height, false,
+                                             changes ? client::Damage(damage) : std::nullopt),
+                  client::changed_tile_rects(now, previous, screen_width, screen_height, false))
+            << what;
+        previous = now;
+    };
+    expect_same_blocks("windows mapped");
+    expect_same_blocks("nothing");
+    const std::uint8_t shades[] = {40, 90, 160, 220};
+    for (std::uint8_t shade : shades) {
+        painter_.paint(windows[0], 30, 20, [&](int x, int y) { return solid(shade, 0, 0, x, y); });
+        expect_same_blocks("one small window drawn");
+        painter_.paint(windows[1], 70, 40, [&](int x, int y) { return solid(0, shade, 0, x, y); });
+        painter_.paint(windows[2], 300, 50, [&](int x, int y) { return solid(0, 0, shade, x, y); });
+        expect_same_blocks("two windows drawn");
+        painter_.warp_pointer(std::int16_t(shade), std::int16_t(shade + 20));
+        expect_same_blocks("a pointer move");
+        painter_.paint(windows[2], 300, 50, [&](int x, int y) { return solid(0, 0, shade, x, y); });
+        painter_.paint(overlay, 100, 60, [&](int x, int y) { return solid(shade, shade, 0, x, y); });
+        expect_same_blocks("the same drawn again, and the overlay");
+    }
+    EXPECT_GE(reported, 12) << "the grabs hardly ever knew where they changed";
+    // Checked once at the end: another capturer's windows would count as changes of the desktop.
+    EXPECT_TRUE(previous == truth());
     painter_.unmap(overlay);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "client/files/incoming_file.hpp"  // ClientShared holds these by unique_ptr
+#include "platform/pixel_damage.hpp"
 
 namespace tarvo::client {
 namespace {
@@ -32,6 +33,8 @@ public:
     int capturers_made = 0;
     int grabs = 0;
     bool report_repeats = true;
+    // Whether a grab reports where it changed (exactly, band by band), by the grab's number.
+    std::function<bool(int)> reports_changes = [](int) { return false; };
     std::function<void()> after_sleep = [] {};
     std::function<void()> after_grab = [] {};
     std::function<void(const ClientMsg&)> after_send = [](const ClientMsg&) {};
@@ -87,17 +90,30 @@ private:
             if (it == world_.screens.end()) return std::nullopt;
             // Like the real capturer, it knows when a picture is the previous one again.
             repeated_ = world_.report_repeats && !copy_.empty() && copy_ == it->pixels;
+            changes_.reset();
+            if (!copy_.empty() && world_.reports_changes(world_.grabs)) {
+                changes_.emplace();
+                for (const platform::DamageRect& band :
+                     platform::changed_bands(copy_, it->pixels, rect_.width, rect_.height, 64))
+                    changes_->push_back({static_cast<std::int32_t>(band.x), static_cast<std::int32_t>(band.y),
+                                         band.width, band.height});
+            }
             copy_ = it->pixels;  // like a real grab: a snapshot, valid until the next one
             world_.after_grab();
             return std::span<const std::uint8_t>(copy_);
         }
         bool last_grab_repeated() const override { return repeated_; }
+        std::optional<std::span<const platform::DesktopRect>> last_grab_changes() const override {
+            if (!changes_) return std::nullopt;
+            return std::span<const platform::DesktopRect>(*changes_);
+        }
 
     private:
         FakeWorld& world_;
         platform::DesktopRect rect_;
         Bytes copy_;
         bool repeated_ = false;
+        std::optional<std::vector<platform::DesktopRect>> changes_;
     };
 
     std::vector<MonitorInfo> listed() const {
@@ -265,6 +281,65 @@ TEST(CaptureLoop, RepeatedPicturesStillAnswerKeyframesAndLaterChanges) {
     EXPECT_TRUE(is_whole(frames[1]));
     ASSERT_EQ(frames[2].tiles.size(), 1u);
     EXPECT_EQ((std::array{frames[2].tiles[0].x, frames[2].tiles[0].y}), (std::array{64u, 64u}));
+}
+
+// Each grab, a few scattered pixels change (some in blocks changed before), and each frame is
+// acknowledged at once: what it sends must not depend on whether the grabs report their changes.
+std::vector<ClientMsg::Frame> scripted_frames(std::function<bool(int)> reports_changes) {
+    FakeWorld world;
+    world.add_monitor("M", 0, 700, 300, true);
+    world.reports_changes = std::move(reports_changes);
+    world.after_send = [&](const ClientMsg&) { --world.shared.frames_in_flight; };
+    world.after_grab = [&] {
+        Bytes& pixels = world.screens[0].pixels;
+        for (std::size_t k = 0; k < 3; ++k)
+            pixels[(std::size_t(world.grabs) * 7919 + k * 104729) % (pixels.size() / 4) * 4 + k] += 1;
+    };
+    world.stop_at(Time{} + 800ms);
+    world.run();
+    return world.frames();
+}
+
+TEST(CaptureLoop, GrabsReportingTheirChangesSendTheSameTilesAsTheWholeCompare) {
+    const std::vector<ClientMsg::Frame> whole = scripted_frames([](int) { return false; });
+    const std::pair<const char*, std::function<bool(int)>> reports[] = {
+        {"every grab reports", [](int) { return true; }},
+        {"every third grab reports nothing", [](int grab) { return grab % 3 != 0; }},
+    };
+    ASSERT_GE(whole.size(), 15u);
+    for (const auto& [name, reports_changes] : reports) {
+        SCOPED_TRACE(name);
+        const std::vector<ClientMsg::Frame> limited = scripted_frames(reports_changes);
+        ASSERT_EQ(limited.size(), whole.size());
+        for (std::size_t f = 0; f < whole.size(); ++f) {
+            ASSERT_EQ(limited[f].tiles.size(), whole[f].tiles.size()) << "frame " << f;
+            for (std::size_t t = 0; t < whole[f].tiles.size(); ++t) {
+                const Tile &a = limited[f].tiles[t], &b = whole[f].tiles[t];
+                EXPECT_EQ((std::array{a.x, a.y, a.w, a.h}), (std::array{b.x, b.y, b.w, b.h}));
+                EXPECT_TRUE(a.jpeg == b.jpeg);
+            }
+        }
+    }
+}
+
+TEST(CaptureLoop, AGrabThatReportsNoChangesIsComparedWhole) {
+    FakeWorld world;
+    world.add_monitor("M", 0, 256, 192, true);
+    world.after_send = [&](const ClientMsg&) { --world.shared.frames_in_flight; };
+    // Grab 2 reports its change in block (1, 0); grab 3 changes block (3, 2) and reports nothing.
+    world.reports_changes = [](int grab) { return grab == 2; };
+    world.after_grab = [&] {
+        if (world.grabs == 1) world.paint(0, 1, 0);
+        if (world.grabs == 2) world.paint(0, 3, 2);
+        if (world.grabs >= 3) world.shared.session_active = false;
+    };
+    world.run();
+    auto frames = world.frames();
+    ASSERT_EQ(frames.size(), 3u);
+    ASSERT_EQ(frames[1].tiles.size(), 1u);
+    EXPECT_EQ((std::array{frames[1].tiles[0].x, frames[1].tiles[0].y}), (std::array{64u, 0u}));
+    ASSERT_EQ(frames[2].tiles.size(), 1u);
+    EXPECT_EQ((std::array{frames[2].tiles[0].x, frames[2].tiles[0].y}), (std::array{192u, 128u}));
 }
 
 TEST(CaptureLoop, PassesLastAtLeastFortyMilliseconds) {

@@ -97,6 +97,40 @@ TEST(ChangedTileRects, EveryByteOfAPixelCountsAndEmptyFramesHaveNoRects) {
     EXPECT_TRUE(changed_tile_rects({}, {}, 0, 0, true).empty());
 }
 
+TEST(ChangedTileRects, ReportedDamageLimitsWhichBlocksAreCompared) {
+    struct Case {
+        const char* name;
+        std::vector<TileRect> damage;
+        std::vector<TileRect> expected;
+    };
+    // Blocks (1, 1), (5, 1) and (2, 3) of a 640 x 300 frame differ.
+    const Case cases[] = {
+        {"no damage: nothing compared", {}, {}},
+        {"damage of one pixel rounds out to its block", {{100, 100, 1, 1}}, {{64, 64, 64, 64}}},
+        {"damage across two blocks of a band finds the changed one",
+         {{300, 70, 90, 10}},
+         {{320, 64, 64, 64}}},
+        {"damage past the frame's edge is clipped", {{128, 192, 9000, 9000}}, {{128, 192, 64, 64}}},
+        {"damage covering everything equals the whole compare",
+         {{0, 0, 640, 300}},
+         {{64, 64, 64, 64}, {320, 64, 64, 64}, {128, 192, 64, 64}}},
+        {"damage starting outside the frame", {{700, 0, 5, 5}, {0, 400, 5, 5}}, {}},
+    };
+    Frame previous(640, 300);
+    Frame current = previous;
+    for (auto [u, g] : {std::pair{1u, 1u}, {5u, 1u}, {2u, 3u}}) current.touch_block(u, g);
+    for (const Case& c : cases)
+        EXPECT_EQ(changed_tile_rects(current.pixels, previous.pixels, 640, 300, false, Damage(c.damage)),
+                  c.expected)
+            << c.name;
+    EXPECT_EQ(changed_tile_rects(current.pixels, previous.pixels, 640, 300, false, std::nullopt),
+              changed_tile_rects(current.pixels, previous.pixels, 640, 300, false, Damage(cases[4].damage)));
+    // A forced frame is whole whatever the damage says.
+    EXPECT_EQ(
+        changed_tile_rects(current.pixels, previous.pixels, 640, 300, true, Damage(cases[0].damage)).size(),
+        5u);
+}
+
 struct Decoded {
     int width = 0, height = 0;
 };
@@ -163,6 +197,28 @@ TEST(EncodeChangedTiles, ATileThatFailsToEncodeIsLeftOutAndTheOthersKeepTheirOrd
     EXPECT_EQ(tiles[0].x, 0u);
     EXPECT_EQ(tiles[1].x, 1029u * 64);
     EXPECT_EQ(decoded_size(tiles[1].jpeg).width, 64);
+}
+
+TEST(EncodeChangedTiles, PiecesOfEverySizeJoinInRectangleOrder) {
+    // Scattered single blocks (one piece, encoded inline), then ever more of the frame, so that
+    // the work is cut into several pieces of unequal rectangle counts.
+    JpegCompressor reference;
+    JpegCompressors compressors;
+    for (std::uint32_t every : {97u, 13u, 5u, 2u, 1u}) {
+        SCOPED_TRACE(every);
+        Frame previous(1366, 768);
+        Frame current = previous;
+        for (std::uint32_t n = 0; n < 22 * 12; n += every) current.touch_block(n % 22, n / 22);
+        const std::vector<TileRect> rects =
+            changed_tile_rects(current.pixels, previous.pixels, 1366, 768, false);
+        const std::vector<Tile> expected = encode_tile_batch(reference, current.pixels, 1366, rects);
+        const std::vector<Tile> tiles = encode_tiles(compressors, current.pixels, 1366, rects);
+        ASSERT_EQ(tiles.size(), expected.size());
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            EXPECT_EQ((TileRect{tiles[i].x, tiles[i].y, tiles[i].w, tiles[i].h}), rects[i]);
+            EXPECT_TRUE(tiles[i].jpeg == expected[i].jpeg) << i;
+        }
+    }
 }
 
 TEST(EncodeChangedTilesKeeping, LeavesThePreviousGrabEqualToTheCurrentOne) {

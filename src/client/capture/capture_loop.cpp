@@ -78,8 +78,9 @@ private:
         std::vector<Tile> tiles;
         // A picture known to equal the previous one has no changed block: neither compare nor copy it.
         if (force || !capturer_->last_grab_repeated()) {
-            tiles =
-                encode_changed_tiles_keeping(compressors_, *grab, previous_, rect.width, rect.height, force);
+            const bool limited = take_changes();
+            tiles = encode_changed_tiles_keeping(compressors_, *grab, previous_, rect.width, rect.height,
+                                                 force, limited ? Damage(changes_) : std::nullopt);
         }
 
         if (!tiles.empty()) {
@@ -93,6 +94,19 @@ private:
         const CaptureClock::duration spent = deps_.now() - pass_start;
         if (spent < minimum_pass) deps_.sleep(minimum_pass - spent);
         return Pass::Continue;
+    }
+
+    // The grab's changed parts as rectangles of the frame; false when the capturer does not know them.
+    bool take_changes() {
+        const std::optional<std::span<const platform::DesktopRect>> parts = capturer_->last_grab_changes();
+        if (!parts) return false;
+        changes_.clear();
+        for (const platform::DesktopRect& part : *parts) {
+            if (part.x < 0 || part.y < 0) return false;  // not of this rectangle: compare everything
+            changes_.push_back({static_cast<std::uint32_t>(part.x), static_cast<std::uint32_t>(part.y),
+                                part.width, part.height});
+        }
+        return true;
     }
 
     void watch_monitors(CaptureClock::time_point pass_start) {
@@ -112,6 +126,7 @@ private:
     std::vector<MonitorInfo> monitors_;
     std::unique_ptr<platform::ScreenCapturer> capturer_;
     Bytes previous_;
+    std::vector<TileRect> changes_;  // kept for its capacity
     std::uint64_t seq_ = 0;
     CaptureClock::time_point last_monitor_check_;
     CaptureClock::time_point last_frame_;

@@ -30,10 +30,14 @@ using Pixels = std::span<const std::uint8_t>;  // width x height x 4 bytes, stri
 // One compressor per worker of the data-parallel pool, made on first use and kept for later frames.
 using JpegCompressors = tbb::enumerable_thread_specific<JpegCompressor>;
 
+// Where the grab may differ from the previous one, when the screen says so: blocks that meet none of
+// these rectangles are taken as unchanged without being compared. Nothing: every block is compared.
+using Damage = std::optional<std::span<const TileRect>>;
+
 // The rectangles to encode, bands top to bottom, left to right within a band. The whole frame (one
 // rectangle per band) when `force` is set or the grabs differ in length.
 std::vector<TileRect> changed_tile_rects(Pixels current, Pixels previous, std::uint32_t width,
-                                         std::uint32_t height, bool force);
+                                         std::uint32_t height, bool force, Damage damage = std::nullopt);
 
 // Nothing when the encoder fails.
 std::optional<Tile> encode_tile(JpegCompressor& compressor, Pixels frame, std::uint32_t width,
@@ -50,11 +54,13 @@ std::vector<Tile> encode_tiles(JpegCompressors& compressors, Pixels frame, std::
 
 // The tiles of one frame; empty when nothing changed. Blocks until every tile is encoded.
 std::vector<Tile> encode_changed_tiles(JpegCompressors& compressors, Pixels current, Pixels previous,
-                                       std::uint32_t width, std::uint32_t height, bool force);
+                                       std::uint32_t width, std::uint32_t height, bool force,
+                                       Damage damage = std::nullopt);
 
 // The same, and `previous` made equal to `current`: only the rectangles are copied, since the
 // blocks outside them are equal already.
 std::vector<Tile> encode_changed_tiles_keeping(JpegCompressors& compressors, Pixels current, Bytes& previous,
-                                               std::uint32_t width, std::uint32_t height, bool force);
+                                               std::uint32_t width, std::uint32_t height, bool force,
+                                               Damage damage = std::nullopt);
 
 }  // namespace tarvo::client

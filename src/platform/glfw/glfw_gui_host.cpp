@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/glfw/glfw_connect.hpp"
 #include "platform/glfw/glfw_input.hpp"
@@ -106,6 +107,54 @@ void upload(std::uint32_t width, std::uint32_t height, std::span<const std::uint
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 }
 
+// Before an opaque picture: no blending, and the texture's filter as the picture's scale needs.
+void begin_opaque_image(const ImDrawList*, const ImDrawCmd* command) {
+    const auto state = reinterpret_cast<std::uintptr_t>(command->UserCallbackData);
+    const GLint filter = (state & 1) ? GL_NEAREST : GL_LINEAR;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(state >> 1));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glDisable(GL_BLEND);
+}
+
+// What one frame would draw, byte for byte: a frame equal to the last one shown, with no texture
+// changed in between, need not be drawn again.
+class DrawnFrame {
+public:
+    // False when `data` at `width` x `height` draws what was drawn last time.
+    bool differs(const ImDrawData& data, int width, int height) {
+        next_.clear();
+        append(&width, sizeof width);
+        append(&height, sizeof height);
+        for (int n = 0; n < data.CmdListsCount; ++n) {
+            const ImDrawList& list = *data.CmdLists[n];
+            append(list.VtxBuffer.Data, list.VtxBuffer.size_in_bytes());
+            append(list.IdxBuffer.Data, list.IdxBuffer.size_in_bytes());
+            for (const ImDrawCmd& command : list.CmdBuffer) {
+                append(&command.ClipRect, sizeof command.ClipRect);
+                append(&command.TextureId, sizeof command.TextureId);
+                append(&command.VtxOffset, sizeof command.VtxOffset);
+                append(&command.IdxOffset, sizeof command.IdxOffset);
+                append(&command.ElemCount, sizeof command.ElemCount);
+                append(&command.UserCallback, sizeof command.UserCallback);
+                append(&command.UserCallbackData, sizeof command.UserCallbackData);
+            }
+        }
+        const bool differs = next_ != last_;
+        std::swap(next_, last_);
+        return differs;
+    }
+    void forget() { last_.clear(); }
+
+private:
+    void append(const void* bytes, std::size_t size) {
+        const auto* first = static_cast<const std::uint8_t*>(bytes);
+        next_.insert(next_.end(), first, first + size);
+    }
+    std::vector<std::uint8_t> last_;
+    std::vector<std::uint8_t> next_;
+};
+
 class GlfwGuiContext final : public GuiContext {
 public:
     GlfwGuiContext(GlfwInputRecorder& input, GuiFonts fonts) : input_(input), fonts_(fonts) {}
@@ -125,23 +174,40 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         upload(width, height, rgba);
+        note_texture_change();
         return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(name));
     }
     void update_texture(ImTextureID texture, std::uint32_t width, std::uint32_t height,
                         std::span<const std::uint8_t> rgba) override {
         glBindTexture(GL_TEXTURE_2D, gl_name(texture));
         upload(width, height, rgba);
+        note_texture_change();
     }
     void update_texture_rows(ImTextureID texture, std::uint32_t width, std::uint32_t height,
                              std::span<const std::uint8_t> rgba, std::uint32_t first_row,
                              std::uint32_t rows) override {
         glBindTexture(GL_TEXTURE_2D, gl_name(texture));
         upload(width, height, rgba, first_row, rows);
+        note_texture_change();
     }
     void free_texture(ImTextureID texture) override {
         const GLuint name = gl_name(texture);
         glDeleteTextures(1, &name);
+        note_texture_change();
     }
+
+    void add_opaque_image(ImDrawList& list, ImTextureID texture, ImVec2 min, ImVec2 max,
+                          bool one_to_one) override {
+        // The texture's name and the filter travel in the callback's data, so an unchanged picture
+        // gives the same draw data frame after frame.
+        const std::uintptr_t state = std::uintptr_t{gl_name(texture)} << 1 | (one_to_one ? 1u : 0u);
+        list.AddCallback(begin_opaque_image, reinterpret_cast<void*>(state));
+        list.AddImage(texture, min, max);
+        list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+    }
+
+    void note_texture_change() { textures_changed_ = true; }
+    bool take_texture_change() { return std::exchange(textures_changed_, false); }
 
     void want(Clock::time_point at) { next_frame_ = next_frame_ ? std::min(*next_frame_, at) : at; }
     std::optional<Clock::time_point> take_next_frame() { return std::exchange(next_frame_, std::nullopt); }
@@ -152,6 +218,7 @@ private:
     GuiFonts fonts_;
     std::shared_ptr<GlfwRepaint> repaint_ = std::make_shared<GlfwRepaint>();
     std::optional<Clock::time_point> next_frame_;
+    bool textures_changed_ = true;
 };
 
 void wait_for(std::optional<Clock::time_point> next_frame) {
@@ -167,7 +234,8 @@ void wait_for(std::optional<Clock::time_point> next_frame) {
     glfwWaitEventsTimeout(std::chrono::duration<double>(*next_frame - now).count());
 }
 
-void draw_frame(GLFWwindow* window, GlfwGuiContext& context, GlfwInputRecorder& input, GuiApp& app) {
+void draw_frame(GLFWwindow* window, GlfwGuiContext& context, GlfwInputRecorder& input, GuiApp& app,
+                DrawnFrame& drawn) {
     input.begin_frame();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
@@ -177,12 +245,16 @@ void draw_frame(GLFWwindow* window, GlfwGuiContext& context, GlfwInputRecorder& 
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
+    if (!input.frame().events.empty()) context.want(Clock::now() + kSettleDelay);
+    // Software rendering costs most of a frame: what would look the same is not drawn again.
+    const bool textures_changed = context.take_texture_change();
+    if (input.take_refresh()) drawn.forget();  // what the window server lost is drawn again
+    if (!drawn.differs(*ImGui::GetDrawData(), width, height) && !textures_changed) return;
     glViewport(0, 0, width, height);
     glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window);
-    if (!input.frame().events.empty()) context.want(Clock::now() + kSettleDelay);
 }
 
 }  // namespace
@@ -212,11 +284,12 @@ bool run_gui_window(const GuiWindowOptions& options, const GuiAppFactory& create
     GlfwGuiContext context(input, load_gui_fonts(*ImGui::GetIO().Fonts));
 
     std::unique_ptr<GuiApp> app = create_app(context);
+    DrawnFrame drawn;
     std::optional<Clock::time_point> next_frame = Clock::now();
     while (!glfwWindowShouldClose(window.get())) {
         wait_for(next_frame);
         if (glfwWindowShouldClose(window.get())) break;
-        draw_frame(window.get(), context, input, *app);
+        draw_frame(window.get(), context, input, *app, drawn);
         next_frame = context.take_next_frame();
     }
     context.close();

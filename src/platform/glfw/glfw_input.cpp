@@ -143,6 +143,7 @@ GlfwInputRecorder::GlfwInputRecorder(GLFWwindow* window) : window_(window) {
     glfwSetCharCallback(window, on_char);
     glfwSetWindowFocusCallback(window, on_focus);
     glfwSetDropCallback(window, on_drop);
+    glfwSetWindowRefreshCallback(window, on_refresh);
     // Key events then carry the NumLock state, which decides what the numeric pad's keys are.
     glfwSetInputMode(window, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
     focused_ = glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0;
@@ -155,6 +156,10 @@ GlfwInputRecorder::GlfwInputRecorder(GLFWwindow* window) : window_(window) {
 
 GlfwInputRecorder& GlfwInputRecorder::of(GLFWwindow* window) {
     return *static_cast<GlfwInputRecorder*>(glfwGetWindowUserPointer(window));
+}
+
+void GlfwInputRecorder::on_refresh(GLFWwindow* window) {
+    of(window).refresh_ = true;
 }
 
 void GlfwInputRecorder::begin_frame() {

@@ -4,6 +4,7 @@
 // installed before the GUI toolkit's GLFW back end, which chains to them.
 
 #include <optional>
+#include <utility>
 
 #include "platform/gui_input.hpp"
 
@@ -24,6 +25,9 @@ public:
     void begin_frame();
     const GuiInput& frame() const { return frame_; }
 
+    // Whether the window server lost the window's picture (uncovered, restored) since the last call.
+    bool take_refresh() { return std::exchange(refresh_, false); }
+
 private:
     static GlfwInputRecorder& of(GLFWwindow* window);
     static void on_cursor_pos(GLFWwindow* window, double x, double y);
@@ -34,6 +38,7 @@ private:
     static void on_char(GLFWwindow* window, unsigned int code_point);
     static void on_focus(GLFWwindow* window, int focused);
     static void on_drop(GLFWwindow* window, int count, const char** paths);
+    static void on_refresh(GLFWwindow* window);
 
     void key(int key, int scancode, int action, int mods);
     GuiModifiers modifiers() const;
@@ -42,6 +47,7 @@ private:
     std::vector<GuiEvent> pending_;
     std::vector<std::filesystem::path> dropped_;
     GuiInput frame_;
+    bool refresh_ = true;
     std::optional<GuiPos> hover_;
     bool focused_ = false;
     bool left_shift_ = false, right_shift_ = false;

@@ -79,6 +79,12 @@ std::vector<DesktopRect> parts_within(std::span<const DesktopRect> parts, const 
     return within;
 }
 
+// Where the cursor is drawn into a grab, in root coordinates; nothing for a null cursor.
+DesktopRect cursor_outline(const xcb_xfixes_get_cursor_image_reply_t* cursor) {
+    if (!cursor) return {};
+    return {cursor->x - cursor->xhot, cursor->y - cursor->yhot, cursor->width, cursor->height};
+}
+
 class XcbScreenCapturer : public ScreenCapturer {
 public:
     XcbScreenCapturer(XcbDisplay display, const DesktopRect& rect, GrabTransport transport,
@@ -103,34 +109,85 @@ public:
     std::optional<std::span<const std::uint8_t>> grab() override {
         if (xcb_connection_has_error(connection_)) return std::nullopt;
         const xcb_window_t excluded = static_cast<xcb_window_t>(capture_excluded_window());
+        if (watch_) watch_->rearm();
         // Its reply follows every event of what happened before it, so the check below sees them.
         CursorImage cursor = read_cursor(connection_);
         take_events(excluded);
-        if (last_ && watch_ && !watch_->changed() && excluded == last_excluded_ &&
-            repair_parts(excluded) == parts_ && !cursor_differs(cursor.get(), last_cursor_.get(), rect_)) {
+        const std::vector<DesktopRect> expected_parts = repair_parts(excluded);
+        if (last_ && watch_ && !watch_->changed() && excluded == last_excluded_ && expected_parts == parts_ &&
+            !cursor_differs(cursor.get(), last_cursor_.get(), rect_)) {
             repeated_ = true;
+            changes_ = std::vector<DesktopRect>();
             return last_;
         }
         repeated_ = false;
+        // Outside the reported damage, the cursor and the parts rebuilt around the left-out window
+        // (last time and now), the screen is as it was read last time. Under a compositor the
+        // rebuild starts from the screen as a whole, so there everything counts as changed.
+        std::optional<ChangedArea> area;
+        if (watch_) {
+            ChangedArea taken = watch_->take_changes();
+            if (last_ && excluded == last_excluded_ && !last_composited_) {
+                taken.add(cursor_outline(last_cursor_.get()));
+                taken.add(cursor_outline(cursor.get()));
+                // Where the rebuild no longer reaches, the screen is read again.
+                if (expected_parts != parts_)
+                    for (const DesktopRect& part : covered_) taken.add(part);
+                area = std::move(taken);
+            }
+        }
+        const std::vector<DesktopRect> previous_parts = parts_;
         last_.reset();
         if (excluded != 0) prepare_rebuild();
-        if (watch_) watch_->rearm();
-        std::uint8_t* pixels = read(display_.screen->root, static_cast<std::int16_t>(rect_.x),
-                                    static_cast<std::int16_t>(rect_.y));
+        // Where little changed, only that is read again: the rest of the buffer still holds the
+        // last grab, fourth bytes set. Otherwise one read of the whole rectangle is cheaper.
+        std::optional<std::vector<DesktopRect>> changes = area ? area->parts() : std::nullopt;
+        bool in_parts = changes && covers_little(*changes);
+        const auto read_whole = [&] {
+            return read(display_.screen->root, static_cast<std::int16_t>(rect_.x),
+                        static_cast<std::int16_t>(rect_.y));
+        };
+        std::uint8_t* pixels = in_parts ? read_parts(*changes) : read_whole();
         // Taken after the screen was read: the overlay names what it covers before it shows it.
         set_parts(repair_parts(excluded));
+        if (in_parts && parts_ != expected_parts) {
+            in_parts = false;  // the overlay changed meanwhile: what it left may not have been read
+            pixels = read_whole();
+        }
+        last_composited_ = false;
         if (pixels && !parts_.empty()) repair(excluded, pixels);
+        if (changes && !last_composited_) {
+            // The rebuilt parts apart from the bands: the frame along both edges would span them.
+            changes->insert(changes->end(), parts_.begin(), parts_.end());
+            if (previous_parts != parts_)
+                changes->insert(changes->end(), previous_parts.begin(), previous_parts.end());
+        } else {
+            changes.reset();
+        }
         take_events(excluded);
         if (!pixels) return std::nullopt;
-        set_fourth_bytes(pixels, std::size_t{rect_.width} * rect_.height);
+        if (!in_parts) {
+            set_fourth_bytes(pixels, std::size_t{rect_.width} * rect_.height);
+        } else {
+            for (const DesktopRect& part : parts_)  // what the rebuild copied in
+                for (std::uint32_t y = 0; y < part.height; ++y)
+                    set_fourth_bytes(pixels + ((part.y + y) * std::size_t{rect_.width} + part.x) * 4,
+                                     part.width);
+        }
         draw_cursor(cursor.get(), rect_, pixels);
         last_cursor_ = std::move(cursor);
         last_excluded_ = excluded;
+        changes_ = std::move(changes);
         last_ = std::span<const std::uint8_t>(pixels, std::size_t{rect_.width} * rect_.height * 4);
         return last_;
     }
 
     bool last_grab_repeated() const override { return repeated_; }
+
+    std::optional<std::span<const DesktopRect>> last_grab_changes() const override {
+        if (!changes_) return std::nullopt;
+        return std::span<const DesktopRect>(*changes_);
+    }
 
     bool usable() const { return shm_ || !plain_.empty(); }
 
@@ -173,7 +230,10 @@ private:
         // from the screen; there the window would copy the overlay, so the rebuild paints the root
         // as the compositor shows it instead.
         const bool composited = compositor_running();
-        if (background_) background_->show(composited ? std::span<const DesktopRect>() : parts_);
+        last_composited_ = composited;
+        if (background_)
+            background_->show(composited ? std::span<const DesktopRect>() : parts_,
+                              !watch_ || watch_->take_root_repaint());
         const std::span<const std::uint8_t> screen(
             pixels, composited ? std::size_t{rect_.width} * rect_.height * 4 : 0);
         const xcb_pixmap_t composed = rebuild_->compose(excluded, parts_, screen);
@@ -235,6 +295,36 @@ private:
                            std::uint32_t{geometry->height} + 2u * geometry->border_width};
     }
 
+    bool covers_little(std::span<const DesktopRect> parts) const {
+        std::uint64_t area = 0;
+        for (const DesktopRect& part : parts) area += std::uint64_t{part.width} * part.height;
+        return area * 2 <= std::uint64_t{rect_.width} * rect_.height;
+    }
+
+    // Reads the parts (relative to the rectangle, in bands top to bottom) into the buffer of the
+    // last grab, fourth bytes set; bands of the same columns one under another are read at once.
+    std::uint8_t* read_parts(std::span<const DesktopRect> parts) {
+        std::uint8_t* frame = shm_ ? shm_->data() : plain_.data();
+        const std::size_t stride = std::size_t{rect_.width} * 4;
+        for (std::size_t i = 0; i < parts.size();) {
+            DesktopRect part = parts[i];
+            for (++i; i < parts.size() && parts[i].x == part.x && parts[i].width == part.width &&
+                      parts[i].y == part.y + static_cast<std::int32_t>(part.height);
+                 ++i)
+                part.height += parts[i].height;
+            const std::uint8_t* source = read_part(
+                display_.screen->root, {part.x + rect_.x, part.y + rect_.y, part.width, part.height});
+            if (!source) return nullptr;
+            const std::size_t row = std::size_t{part.width} * 4;
+            for (std::uint32_t y = 0; y < part.height; ++y) {
+                std::uint8_t* target = frame + (part.y + y) * stride + std::size_t(part.x) * 4;
+                std::memcpy(target, source + y * row, row);
+                set_fourth_bytes(target, part.width);
+            }
+        }
+        return frame;
+    }
+
     std::uint8_t* read(xcb_drawable_t drawable, std::int16_t x, std::int16_t y) {
         const auto width = static_cast<std::uint16_t>(rect_.width);
         const auto height = static_cast<std::uint16_t>(rect_.height);
@@ -278,7 +368,9 @@ private:
     std::vector<DesktopRect> covered_;    // the same in root coordinates
     // The last fresh grab, returned again while nothing it shows has changed.
     std::optional<std::span<const std::uint8_t>> last_;
-    bool repeated_ = false;  // the last grab handed back last_ unchanged
+    bool repeated_ = false;                            // the last grab handed back last_ unchanged
+    bool last_composited_ = false;                     // the last rebuild found a compositor
+    std::optional<std::vector<DesktopRect>> changes_;  // where last_ may differ from the grab before
     CursorImage last_cursor_;
     xcb_window_t last_excluded_ = 0;
 };

@@ -52,7 +52,7 @@ RootBackground::~RootBackground() {
     xcb_flush(connection_);
 }
 
-void RootBackground::show(std::span<const DesktopRect> parts) {
+void RootBackground::show(std::span<const DesktopRect> parts, bool repaint) {
     if (parts.empty()) {
         if (mapped_) xcb_unmap_window(connection_, window_);
         mapped_ = false;
@@ -61,14 +61,16 @@ void RootBackground::show(std::span<const DesktopRect> parts) {
     if (!std::equal(parts.begin(), parts.end(), shape_.begin(), shape_.end())) {
         set_shape(connection_, window_, XCB_SHAPE_SK_BOUNDING, parts);
         shape_.assign(parts.begin(), parts.end());
+        repaint = true;
     }
     if (!mapped_) {
         lower();
         xcb_map_window(connection_, window_);
         mapped_ = true;
+        repaint = true;
     }
     // A background changed since the window was painted is not repainted by the server.
-    xcb_clear_area(connection_, 0, window_, 0, 0, 0, 0);
+    if (repaint) xcb_clear_area(connection_, 0, window_, 0, 0, 0, 0);
 }
 
 void RootBackground::lower() {

@@ -26,9 +26,11 @@ public:
     RootBackground(const RootBackground&) = delete;
     RootBackground& operator=(const RootBackground&) = delete;
 
-    // Shows the window over `parts` (relative to the rectangle, not empty) with the root's current
-    // background painted afresh; hides it for no parts.
-    void show(std::span<const DesktopRect> parts);
+    // Shows the window over `parts` (relative to the rectangle, not empty); hides it for no parts.
+    // The root's current background is painted afresh when the window is mapped or reshaped, or
+    // with `repaint` (the root's background may have changed): painting reports damage under the
+    // whole window, which would count as a change of the screen in every grab.
+    void show(std::span<const DesktopRect> parts, bool repaint = true);
 
     // Back to the bottom of the stack when another window went below it.
     void lower();

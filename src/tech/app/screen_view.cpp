@@ -1,5 +1,6 @@
 #include "tech/app/screen_view.hpp"
 
+#include <cmath>
 #include <mutex>
 
 #include <imgui_internal.h>
@@ -111,8 +112,12 @@ void screen_view(TechApp& app, platform::GuiContext& context, std::uint64_t conn
 
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
     draw_list->PushClipRect(im(available.min), im(available.max), true);
-    draw_list->AddImage(*app.texture, im(image.min), im(image.max), ImVec2(0, 0), ImVec2(1, 1),
-                        IM_COL32_WHITE);
+    // At full size on whole pixels, each pixel of the picture is one of the window's.
+    const bool one_to_one = fit.scale == 1.0f;
+    const ImVec2 origin =
+        one_to_one ? ImVec2(std::floor(image.min.x + 0.5f), std::floor(image.min.y + 0.5f)) : im(image.min);
+    const ImVec2 end = one_to_one ? ImVec2(origin.x + frame.width, origin.y + frame.height) : im(image.max);
+    context.add_opaque_image(*draw_list, *app.texture, origin, end, one_to_one);
 
     const FrameInput input = frame_input_snapshot(context);
     if (app.tool == Tool::Control) {
