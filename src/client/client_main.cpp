@@ -16,6 +16,16 @@
 #include "received_file.hpp"
 
 namespace tarvo::client {
+namespace {
+
+[[noreturn]] void end_after_window_closed(const std::shared_ptr<ClientShared>& shared) {
+    end_session_on_window_close(shared);
+    std::fflush(nullptr);
+    // The other threads are still running: leave without running static destructors under them.
+    std::_Exit(0);
+}
+
+}  // namespace
 
 void client_main(std::string server_url) {
     auto shared = std::make_shared<ClientShared>();
@@ -28,16 +38,13 @@ void client_main(std::string server_url) {
     spawn_detached([url = std::move(server_url), shared] { network_thread(url, shared); });
     spawn_detached([shared] { clipboard_thread(shared); });
 
-    if (!run_client_window(shared)) {
+    // The process ends before the window is torn down: on some systems that takes seconds.
+    if (!run_client_window(shared, [shared] { end_after_window_closed(shared); })) {
         platform::report_startup_failure(
             "Tarvo: não foi possível abrir a janela do cliente (não há tela disponível).");
         std::_Exit(1);
     }
-
-    end_session_on_window_close(shared);
-    std::fflush(nullptr);
-    // The other threads are still running: leave without running static destructors under them.
-    std::_Exit(0);
+    end_after_window_closed(shared);
 }
 
 }  // namespace tarvo::client

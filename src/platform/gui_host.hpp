@@ -27,13 +27,16 @@ public:
     virtual void request_repaint() = 0;
 };
 
-// Fonts of the text styles; a null font is the toolkit's default font.
+// Fonts of the text styles; a null font is the toolkit's default font. `scale` is what the window's
+// monitor asks for (its DPI over 96): the fonts are made at their size times it, and layout sizes
+// given in points are multiplied by it.
 struct GuiFonts {
     ImFont* body = nullptr;
     ImFont* small = nullptr;
     ImFont* heading = nullptr;
     ImFont* size16 = nullptr;
     ImFont* size18 = nullptr;
+    float scale = 1.0f;
 };
 
 // What the application may ask of its host during a frame; used on the window's thread only,

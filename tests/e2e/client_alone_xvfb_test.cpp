@@ -139,8 +139,9 @@ TEST_F(ClientAloneTest, AsksOnceThenAcceptsAutomaticallyUntilTheUserEndsASession
     // The user ends it: the technician hears of it and the consent is gone.
     auto window = client_window();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(click_client_end_session(xvfb_.display(), *window));
-    EXPECT_TRUE(next<ClientMsg::SessionEnded>(20s)) << "no SessionEnded after the user's button";
+    EXPECT_TRUE(end_session_from_client(xvfb_.display(), *window, [&](auto wait) {
+        return next<ClientMsg::SessionEnded>(wait).has_value();
+    })) << "no SessionEnded after the user's button";
     EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(consent_file()); }, 5s));
 }
 

@@ -58,8 +58,8 @@ TEST_F(DemoSession, WholeSession) {
         wait_until([&] { return std::filesystem::exists(client_received() / to_client.filename()); }, 30s));
     tech_->save(live_.artifacts() / "04-technician-files.png");
 
-    ASSERT_TRUE(click_client_end_session(live_.client_display(), *client_window_));
-    EXPECT_TRUE(wait_for_toolbar(false));
+    EXPECT_TRUE(end_session_from_client(live_.client_display(), *client_window_,
+                                        [&](auto wait) { return wait_for_toolbar(false, wait); }));
     EXPECT_TRUE(wait_for_overlay(false));
     tech_->save(live_.artifacts() / "05-technician-ended.png");
     live_.screenshot(live_.client_display(), "05-client-ended");

@@ -54,8 +54,9 @@ TEST_F(SessionTest, ConsentIsAskedOnceThenGivenAutomaticallyUntilTheClientEndsAS
     EXPECT_TRUE(wait_for_overlay(true));
 
     // The client ends it: the consent is gone, and the next request asks again.
-    ASSERT_TRUE(click_client_end_session(live_.client_display(), *client_window_));
-    EXPECT_TRUE(wait_for_toolbar(false)) << "the technician did not see the client end the session";
+    EXPECT_TRUE(end_session_from_client(live_.client_display(), *client_window_, [&](auto wait) {
+        return wait_for_toolbar(false, wait);
+    })) << "the technician did not see the client end the session";
     EXPECT_TRUE(wait_for_overlay(false));
     EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(consent_file()); }, 5s));
 

@@ -40,7 +40,8 @@ struct RecordedActions {
                 [this](const ClientSharedPtr&, std::filesystem::path file) {
                     std::lock_guard lock(mutex);
                     sent.push_back(std::move(file));
-                }};
+                },
+                {}};
     }
     std::size_t sent_count() {
         std::lock_guard lock(mutex);

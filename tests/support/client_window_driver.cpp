@@ -36,6 +36,15 @@ bool closed(const std::string& display, const XWindowInfo& dialog, std::chrono::
 
 }  // namespace
 
+bool end_session_from_client(const std::string& display, const XWindowInfo& client_window,
+                             const std::function<bool(std::chrono::milliseconds)>& ended) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (!click_client_end_session(display, client_window)) return false;
+        if (ended(std::chrono::seconds(5))) return true;
+    }
+    return false;
+}
+
 bool focus_dialog(const std::string& display, const XWindowInfo& dialog) {
     FrameWatch frames(display, dialog.id);
     frames.restart();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "client/overlay/overlay_queue.hpp"
 
@@ -99,6 +101,57 @@ TEST_F(OverlayStateTest, APictureIsDrawnAgainWhenTheSurfaceStartsOrStopsBlending
         ASSERT_EQ(surface_.presents.size(), step.blending ? 3u : 2u);
         EXPECT_EQ(surface_.alpha_at(100, 100), step.alpha);
         EXPECT_EQ(surface_.alpha_at(100, 1), 210);  // the frame as always
+    }
+}
+
+OverlayCmd stroke(std::uint64_t id, float y, bool done, bool keep, std::uint8_t alpha = 120) {
+    Shape shape;
+    shape.id = id;
+    shape.kind = ShapeKind::Highlight;
+    shape.color = {static_cast<std::uint8_t>(40 * id), 200, 30, alpha};
+    shape.width = 14;
+    shape.points = {{0.1f, y}, {0.5f, y + 0.3f}, {0.9f, y}};
+    shape.done = done;
+    shape.keep = keep;
+    return {OverlayCmd::Upsert{shape}};
+}
+
+// Finished kept shapes are painted once and kept; whatever the order of kept, unfinished and
+// changed shapes, every picture equals all visible shapes painted anew.
+TEST_F(OverlayStateTest, KeptShapesPaintedOnceShowAsIfAllWerePaintedAnew) {
+    struct Step {
+        const char* what;
+        std::vector<OverlayCmd> batch;
+        bool blending = true;
+    };
+    std::vector<Step> steps;
+    steps.push_back({"placed", {place(0, 0, 160, 120)}});
+    steps.push_back({"first kept", {stroke(1, 0.2f, true, true)}});
+    steps.push_back({"second kept, overlapping", {stroke(2, 0.3f, true, true)}});
+    steps.push_back({"unfinished kept", {stroke(3, 0.4f, false, true)}});
+    steps.push_back({"kept after the unfinished one", {stroke(4, 0.1f, true, true)}});
+    steps.push_back({"the unfinished one finishes", {stroke(3, 0.45f, true, true)}});
+    steps.push_back({"a fading one", {stroke(5, 0.5f, true, false, 255)}});
+    steps.push_back({"a kept one changes", {stroke(2, 0.6f, true, true, 200)}});
+    steps.push_back({"no blending", {stroke(6, 0.05f, true, true)}, false});
+    steps.push_back({"blending again", {stroke(7, 0.15f, true, true)}, true});
+    steps.push_back({"cleared, then one", {{OverlayCmd::Clear{}}, stroke(8, 0.3f, true, true)}});
+    for (Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        surface_.blending = step.blending;
+        const std::size_t before = surface_.presents.size();
+        pass(std::move(step.batch));
+        ASSERT_EQ(surface_.presents.size(), before + 1);
+        std::vector<VisibleShape> visible;
+        for (const ShapeOpacity& entry : visible_shapes(state_.shapes()))
+            visible.push_back({&entry.element.get().shape, entry.opacity});
+        std::optional<OverlayCanvas> expected = OverlayCanvas::create(160, 120);
+        ASSERT_TRUE(expected);
+        render_overlay(*expected, visible, step.blending ? Colours::Translucent : Colours::Opaque);
+        const std::span<const std::uint8_t> want = expected->pixels();
+        const FakeSurface::Presented& got = surface_.presents.back();
+        ASSERT_EQ(got.stride, expected->stride());
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), got.pixels.begin(), got.pixels.end()));
     }
 }
 

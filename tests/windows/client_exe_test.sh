@@ -28,14 +28,16 @@ echo "the client's window is $window"
 # 5 s, since a window that has only just shown may not have the focus yet.
 for _ in $(seq 1 12); do
     xdotool windowfocus --sync "$window" 2>/dev/null || true
+    asked=$(date +%s%N)
     xdotool key --window "$window" alt+F4 2>/dev/null || true
-    for _ in $(seq 1 10); do
+    for _ in $(seq 1 500); do
         if ! kill -0 "$pid" 2>/dev/null; then
             wait "$pid" || true
-            echo "the client ended when its window was closed"
+            # Shown, not judged: timings under Wine vary too much for a limit.
+            echo "the client ended when its window was closed, $(( ($(date +%s%N) - asked) / 1000000 )) ms after Alt+F4"
             exit 0
         fi
-        sleep 0.5
+        sleep 0.01
     done
 done
 echo "the client was still running 60 s after its window was asked to close" >&2

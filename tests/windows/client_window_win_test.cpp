@@ -76,7 +76,8 @@ struct RecordedActions {
                     ++dialogs;
                     return std::filesystem::path(L"C:\\relat\u00f3rio.pdf");
                 },
-                [this](const ClientSharedPtr&, std::filesystem::path) { ++sent; }};
+                [this](const ClientSharedPtr&, std::filesystem::path) { ++sent; },
+                {}};
     }
 };
 

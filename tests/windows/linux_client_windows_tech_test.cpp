@@ -329,9 +329,9 @@ TEST_F(LinuxClientWindowsTech, TheSessionEndsFromEitherSide) {
     ASSERT_TRUE(wait_until([&] { return !tech_->toolbar_buttons().empty(); }, 30s, 250ms))
         << "the second request was not accepted";
     ASSERT_TRUE(wait_until([&] { return overlay_shown(); }, 20s));
-    ASSERT_TRUE(click_client_end_session(client_display(), *client_window_));
-    EXPECT_TRUE(wait_until([&] { return tech_->toolbar_buttons().empty(); }, 20s, 250ms))
-        << "the Windows technician did not see the client end the session";
+    EXPECT_TRUE(end_session_from_client(client_display(), *client_window_, [&](auto wait) {
+        return wait_until([&] { return tech_->toolbar_buttons().empty(); }, wait, 250ms);
+    })) << "the Windows technician did not see the client end the session";
     EXPECT_TRUE(wait_until([&] { return !overlay_shown(); }, 20s));
     EXPECT_EQ(tech_->card_buttons().size(), 1u) << "the client's card is gone";
 }

@@ -96,6 +96,17 @@ TEST(OverlayWin, ShowsTheDrawingAndLetsClicksThrough) {
     probe::click_at(area.left + 300, mid_y);
     EXPECT_TRUE(probe::wait_until([&] { return g_clicks == before + 1; }, 10s));
 
+    // Cleared: only the changed rows are sent to the window; the stroke goes, the frame stays.
+    ASSERT_TRUE(overlay->send({OverlayCmd::Clear{}}));
+    EXPECT_TRUE(probe::wait_until(
+        [&] {
+            const probe::ScreenImage after = probe::grab_screen(area);
+            return is_near(after.at(area.left + 300, mid_y), {255, 255, 255}, 0) &&
+                   is_near(after.at(area.left + 300, area.top + 2), blended_frame, 6);
+        },
+        15s))
+        << describe(probe::grab_screen(area).at(area.left + 300, mid_y));
+
     ASSERT_TRUE(overlay->send({OverlayCmd::Hide{}}));
     EXPECT_TRUE(probe::wait_until(
         [&] {

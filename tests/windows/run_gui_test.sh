@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Runs one Windows GUI test program under Wine on an X display of its own, so that its windows,
 # its pointer and its compositor meet no other test's.
-#   run_gui_test.sh ARTEFACT_DIR [--compositor] [--dpi N] -- wine program.exe [arguments...]
+#   run_gui_test.sh ARTEFACT_DIR [--compositor] [--dpi N] [--screen WxH] -- wine program.exe [arguments...]
 # --dpi sets the prefix's system DPI for this run (HKCU\Control Panel\Desktop LogPixels, which
 # Wine reads when a program starts), tells the program in TARVO_TEST_DPI and puts 96 back.
+# --screen sets the display's size (1280x800 without it).
 # The program asks for screenshots by creating NAME.request in the artefact folder; this script
 # then saves the whole display as NAME.png with import and answers with NAME.done.
 set -euo pipefail
 artefacts=$1; shift
-compositor=0; dpi=""
+compositor=0; dpi=""; screen=1280x800
 while [ "$1" != "--" ]; do
     case $1 in
         --compositor) compositor=1 ;;
         --dpi) dpi=$2; shift ;;
+        --screen) screen=$2; shift ;;
     esac
     shift
 done
@@ -30,7 +32,7 @@ trap cleanup EXIT
 
 number_file="$artefacts/.display"
 rm -f "$number_file"
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x800x24 3>"$number_file" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${screen}x24" 3>"$number_file" >/dev/null 2>&1 &
 pids+=("$!")
 for _ in $(seq 300); do
     [ -s "$number_file" ] && break

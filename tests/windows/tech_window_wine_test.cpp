@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -434,6 +435,68 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFontWine,
                          [](const ::testing::TestParamInfo<BadFontCase>& info) {
                              return std::string(info.param.label);
                          });
+
+// Rows [top, bottom) of the first run of rows, from `from` down, that hold text pixels between
+// x = left and x = right; nothing when there is none.
+std::optional<std::pair<int, int>> text_band(const Shot& shot, int left, int right, int from) {
+    const auto has_text = [&](int y) {
+        for (int x = std::max(left, 0); x < std::min(right, shot.width); ++x) {
+            const auto rgb = shot.rgb(x, y);
+            if (rgb[0] > 200 && rgb[1] > 200 && rgb[2] > 200) return true;
+        }
+        return false;
+    };
+    int y = std::max(from, 0);
+    while (y < shot.height && !has_text(y)) ++y;
+    if (y >= shot.height) return std::nullopt;
+    const int top = y;
+    while (y < shot.height && has_text(y)) ++y;
+    return std::pair{top, y};
+}
+
+// The window follows the system's DPI: the runner sets it (96, 144, 192) and names it in
+// TARVO_TEST_DPI. The heading "Tarvo" (no descenders: its rows are its capitals' height), the
+// line under it and the left panel's width grow by DPI / 96 from their 96-DPI sizes.
+TEST(TechWindowWineDpi, TextAndLayoutFollowTheSystemDpi) {
+    const char* wanted = std::getenv("TARVO_TEST_DPI");
+    const int dpi = wanted != nullptr ? std::atoi(wanted) : 96;
+    const double scale = dpi / 96.0;
+    // At 96 DPI with the toolkit's own font (Wine has no Segoe faces): the heading's capitals are 8
+    // rows tall, the next line's text starts 16 rows below the heading's top; the left panel is 270
+    // wide.
+    constexpr int kHeadingRows = 8;
+    constexpr int kNextLineGap = 16;
+    Technician tech(TARVO_EXE, L"--tecnico --nome Orvel --porta 17185");
+    ASSERT_TRUE(tech.find_window());
+    // Whole on the display (the runner gives the grown window a display it fits on).
+    SetWindowPos(tech.window, HWND_TOP, 0, 0, static_cast<int>(1000 * scale), static_cast<int>(700 * scale),
+                 SWP_SHOWWINDOW);
+    SetForegroundWindow(tech.window);
+    const int panel = static_cast<int>(kLeftPanelWidth * scale);
+    std::optional<std::pair<int, int>> heading;
+    std::optional<std::pair<int, int>> next_line;
+    Shot shot;
+    const bool drew = eventually([&] {
+        shot = grab(tech.window);
+        heading = text_band(shot, 0, panel, 0);
+        next_line = heading ? text_band(shot, 0, panel, heading->second) : std::nullopt;
+        return next_line.has_value();
+    });
+    save_bmp(shot, "tech-dpi-" + std::to_string(dpi));
+    ASSERT_TRUE(drew) << "no text in the left panel";
+    const int heading_rows = heading->second - heading->first;
+    const int gap = next_line->first - heading->first;
+    std::printf("%d DPI: window %dx%d, heading %d rows, next line %d rows below it\n", dpi, shot.width,
+                shot.height, heading_rows, gap);
+    EXPECT_NEAR(heading_rows, kHeadingRows * scale, 1.0 + scale);
+    EXPECT_NEAR(gap, kNextLineGap * scale, 1.0 + 2.0 * scale);
+    // The line between the left panel and the rest, low in the window where no text is.
+    const int y = shot.height * 3 / 4;
+    int border = 1;
+    while (border < shot.width && close_to(shot.rgb(border, y), shot.rgb(1, y), 30)) ++border;
+    std::printf("%d DPI: left panel's edge at x = %d\n", dpi, border);
+    EXPECT_NEAR(border, kLeftPanelWidth * scale, 2.0 + scale);
+}
 
 TEST(TechWindowWineSession, CardSessionScreenKeysChosenFileAndClipboard) {
     Technician tech(TARVO_EXE, L"--tecnico --nome Orvel --porta 17183");

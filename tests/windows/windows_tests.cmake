@@ -163,6 +163,13 @@ target_compile_options(tech_decode_measure PRIVATE ${TARVO_WARNINGS})
 target_include_directories(tech_decode_measure PRIVATE ${CMAKE_SOURCE_DIR}/bench)
 target_link_libraries(tech_decode_measure PRIVATE tarvo_tech)
 
+# Not a test either: the overlay's CPU for a large drawing with the real overlay window.
+#   wine build/windows/tests/overlay_measure.exe
+add_executable(overlay_measure ${CMAKE_SOURCE_DIR}/bench/windows/overlay_measure.cpp)
+target_compile_options(overlay_measure PRIVATE ${TARVO_WARNINGS})
+target_include_directories(overlay_measure PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(overlay_measure PRIVATE tarvo_client)
+
 # ---- The client's window and overlay on Win32 ----
 # Each GUI program runs under run_gui_test.sh on an X display of its own (the overlay with a
 # compositor, for blending), which also keeps the screenshots the tests ask for in
@@ -195,6 +202,13 @@ tarvo_add_windows_gui_test(ClientWindowWin.LayoutAt96Dpi client_window_win_test
 tarvo_add_windows_gui_test(ClientWindowWin.LayoutAt144Dpi client_window_win_test
                            ClientWindowWinTest.LayoutAndTextsFollowTheSystemDpi --dpi 144)
 set_tests_properties(ClientWindowWin.LayoutAt144Dpi PROPERTIES RUN_SERIAL TRUE)
+# The technician's window at 144 and 192 DPI (at 96 it runs among tech_window_wine_test's own), on
+# a display its grown window fits on.
+foreach(dpi 144 192)
+    tarvo_add_windows_gui_test(TechWindowWine.DpiAt${dpi} tech_window_wine_test
+                               TechWindowWineDpi.TextAndLayoutFollowTheSystemDpi --dpi ${dpi} --screen 2560x1600)
+    set_tests_properties(TechWindowWine.DpiAt${dpi} PROPERTIES RUN_SERIAL TRUE)
+endforeach()
 tarvo_add_windows_gui_test(ClientWindowWin.ButtonsAndWake client_window_win_test
                            ClientWindowWinTest.ButtonsFollowTheSessionAndSendTheirCommands:ClientWindowHostWin.*)
 tarvo_add_windows_gui_test(ClientWindowWin.LongStatus client_window_win_test

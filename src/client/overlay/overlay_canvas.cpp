@@ -199,16 +199,47 @@ std::uint8_t faded_alpha(std::uint8_t alpha, float opacity) {
     return static_cast<std::uint8_t>(std::min(scaled, 255.0f));
 }
 
+namespace {
+
+void start_painting(cairo_t* cr) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+}
+
+void draw_shapes(cairo_t* cr, const OverlayCanvas& canvas, std::span<const VisibleShape> shapes,
+                 Colours colours) {
+    for (const VisibleShape& visible : shapes)
+        draw_shape(cr, visible, canvas.width(), canvas.height(), colours);
+}
+
+}  // namespace
+
 void render_overlay(OverlayCanvas& canvas, std::span<const VisibleShape> shapes, Colours colours) {
     CairoContext cr(cairo_create(canvas.surface()));
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr.get());
-    cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-    cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_DEFAULT);
-    for (const VisibleShape& visible : shapes) {
-        draw_shape(cr.get(), visible, canvas.width(), canvas.height(), colours);
-    }
+    start_painting(cr.get());
+    draw_shapes(cr.get(), canvas, shapes, colours);
     draw_frame_border(cr.get(), canvas.width(), canvas.height());
+    cairo_surface_flush(canvas.surface());
+}
+
+void render_overlay(OverlayCanvas& canvas, const OverlayCanvas& below, std::span<const VisibleShape> shapes,
+                    Colours colours) {
+    CairoContext cr(cairo_create(canvas.surface()));
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr.get(), below.surface(), 0.0, 0.0);
+    cairo_paint(cr.get());
+    start_painting(cr.get());
+    draw_shapes(cr.get(), canvas, shapes, colours);
+    draw_frame_border(cr.get(), canvas.width(), canvas.height());
+    cairo_surface_flush(canvas.surface());
+}
+
+void paint_shapes(OverlayCanvas& canvas, std::span<const VisibleShape> shapes, Colours colours) {
+    CairoContext cr(cairo_create(canvas.surface()));
+    start_painting(cr.get());
+    draw_shapes(cr.get(), canvas, shapes, colours);
     cairo_surface_flush(canvas.surface());
 }
 

@@ -52,5 +52,10 @@ enum class Colours { Translucent, Opaque };
 // Clears the canvas, paints the shapes in order (later ones on top), then the orange frame.
 void render_overlay(OverlayCanvas& canvas, std::span<const VisibleShape> shapes,
                     Colours colours = Colours::Translucent);
+// The same over a copy of `below` (a canvas of the same size) instead of a cleared canvas.
+void render_overlay(OverlayCanvas& canvas, const OverlayCanvas& below, std::span<const VisibleShape> shapes,
+                    Colours colours);
+// Paints the shapes in order over what the canvas holds, without the frame.
+void paint_shapes(OverlayCanvas& canvas, std::span<const VisibleShape> shapes, Colours colours);
 
 }  // namespace tarvo::client

@@ -25,13 +25,23 @@ void OverlayState::upsert_within_limits(Shape shape) {
     auto held = std::find_if(shapes_.shapes.begin(), shapes_.shapes.end(),
                              [&](const LocalShape& entry) { return entry.shape.id == shape.id; });
     const std::size_t replaced = held == shapes_.shapes.end() ? 0 : held->shape.points.size();
+    // A shape already in the kept layer changes: the layer is painted anew.
+    if (held != shapes_.shapes.end() &&
+        static_cast<std::size_t>(held - shapes_.shapes.begin()) < kept_painted_)
+        forget_kept_layer();
     if (held == shapes_.shapes.end() && shapes_.shapes.size() >= kMaxShapes) return;
     if (total_points_ - replaced + shape.points.size() > kMaxTotalPoints) return;
     total_points_ = total_points_ - replaced + shape.points.size();
     upsert_shape(shapes_, std::move(shape));
 }
 
+void OverlayState::forget_kept_layer() {
+    kept_layer_.reset();
+    kept_painted_ = 0;
+}
+
 void OverlayState::drop_shapes() {
+    forget_kept_layer();
     // Swapped out rather than cleared, so that the memory goes back now.
     std::vector<LocalShape>().swap(shapes_.shapes);
     total_points_ = 0;
@@ -49,6 +59,7 @@ void OverlayState::apply(OverlayCmd cmd) {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, OverlayCmd::Place>) {
                 canvas_.reset();
+                forget_kept_layer();
                 if (value.width <= kWidestCanvas) canvas_ = OverlayCanvas::create(value.width, value.height);
                 drop_shapes();
                 surface_.place({value.x, value.y, value.width, value.height});
@@ -88,7 +99,30 @@ void OverlayState::render_and_present() {
         visible.push_back({&entry.element.get().shape, entry.opacity});
     }
     drawn_blending_ = surface_.blends();
-    render_overlay(*canvas_, visible, drawn_blending_ ? Colours::Translucent : Colours::Opaque);
+    const Colours colours = drawn_blending_ ? Colours::Translucent : Colours::Opaque;
+    if (kept_colours_ != colours) forget_kept_layer();
+    // Kept shapes never fade: the front ones are the first entries of `visible` too.
+    std::size_t settled = 0;
+    while (settled < shapes_.shapes.size() && shapes_.shapes[settled].shape.keep &&
+           shapes_.shapes[settled].done_at)
+        ++settled;
+    if (settled < kept_painted_) forget_kept_layer();
+    if (settled > kept_painted_) {
+        if (!kept_layer_) {
+            kept_layer_ = OverlayCanvas::create(canvas_->width(), canvas_->height());
+            kept_painted_ = 0;
+        }
+        if (kept_layer_) {
+            paint_shapes(*kept_layer_, std::span(visible).subspan(kept_painted_, settled - kept_painted_),
+                         colours);
+            kept_painted_ = settled;
+            kept_colours_ = colours;
+        }
+    }
+    if (kept_layer_)
+        render_overlay(*canvas_, *kept_layer_, std::span(visible).subspan(kept_painted_), colours);
+    else
+        render_overlay(*canvas_, visible, colours);
     if (target_rect_.width != canvas_->width() || target_rect_.height != canvas_->height()) return;
     // Known to the grab before the new picture can reach the screen.
     std::vector<platform::DesktopRect> rects =

@@ -49,6 +49,7 @@ private:
     void apply(OverlayCmd cmd);
     void upsert_within_limits(Shape shape);
     void drop_shapes();
+    void forget_kept_layer();
     void render_and_present();
 
     void publish_footprint(std::vector<platform::DesktopRect> rects);
@@ -61,6 +62,11 @@ private:
     OverlayCmd::Place target_rect_;
     bool placed_ = false;
     bool drawn_blending_ = true;  // whether the last picture was drawn for a blending surface
+    // The finished, kept shapes at the front of the list, painted once: a pass paints only the
+    // shapes after them over a copy. Without it every pass would paint every kept shape anew.
+    std::optional<OverlayCanvas> kept_layer_;
+    std::size_t kept_painted_ = 0;  // how many shapes from the front kept_layer_ holds
+    Colours kept_colours_ = Colours::Translucent;
 };
 
 }  // namespace tarvo::client

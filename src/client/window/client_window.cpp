@@ -106,6 +106,7 @@ bool run_client_window(ClientSharedPtr shared, ClientWindowActions actions) {
     window.refresh_window();
     host->run();
     register_client_window_waker(nullptr);
+    if (actions.closed) actions.closed();
     return true;
 }
 

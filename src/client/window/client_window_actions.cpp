@@ -7,8 +7,9 @@
 
 namespace tarvo::client {
 
-bool run_client_window(ClientSharedPtr shared) {
+bool run_client_window(ClientSharedPtr shared, std::function<void()> closed) {
     ClientWindowActions actions;
+    actions.closed = std::move(closed);
     actions.end_session = [](const ClientSharedPtr& s) { user_end_session(s); };
     actions.choose_file = []() -> std::optional<std::filesystem::path> {
         auto files = platform::choose_files("Escolha o arquivo para enviar ao técnico", false);

@@ -4,6 +4,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -25,6 +26,15 @@ namespace tarvo::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// What the window's monitor asks for (its DPI over 96), within what the layout can use.
+float content_scale(GLFWwindow* window) {
+    float x = 1.0f;
+    float y = 1.0f;
+    glfwGetWindowContentScale(window, &x, &y);
+    if (!(x > 0.0f)) return 1.0f;
+    return std::clamp(x, 0.5f, 4.0f);
+}
 
 // After a frame with input, one more soon: the toolkit acts on a click when it sees the release.
 constexpr auto kSettleDelay = std::chrono::milliseconds(16);
@@ -68,7 +78,6 @@ struct ImGuiSession {
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;  // nothing persists between runs
         io.LogFilename = nullptr;
-        ImGui::StyleColorsDark();
         glfw_ok = ImGui_ImplGlfw_InitForOpenGL(window, true);
         gl_ok = glfw_ok && ImGui_ImplOpenGL3_Init("#version 130");
     }
@@ -157,12 +166,28 @@ private:
 
 class GlfwGuiContext final : public GuiContext {
 public:
-    GlfwGuiContext(GlfwInputRecorder& input, GuiFonts fonts) : input_(input), fonts_(fonts) {}
+    explicit GlfwGuiContext(GlfwInputRecorder& input) : input_(input) {}
 
     std::shared_ptr<RepaintHandle> repaint_handle() override { return repaint_; }
     void request_repaint_after(std::chrono::milliseconds delay) override { want(Clock::now() + delay); }
     GuiInput input() override { return input_.frame(); }
     const GuiFonts& fonts() override { return fonts_; }
+
+    // Between frames only: the fonts and the style at `scale`, the font texture made anew.
+    void set_scale(float scale) {
+        ImGuiIO& io = ImGui::GetIO();
+        const bool had_fonts = io.Fonts->IsBuilt();
+        io.Fonts->Clear();
+        fonts_ = load_gui_fonts(*io.Fonts, scale);
+        ImGuiStyle style;
+        ImGui::StyleColorsDark(&style);
+        style.ScaleAllSizes(scale);
+        ImGui::GetStyle() = style;
+        if (had_fonts) {
+            ImGui_ImplOpenGL3_DestroyDeviceObjects();
+            ImGui_ImplOpenGL3_CreateDeviceObjects();
+        }
+    }
 
     ImTextureID create_texture(const std::string&, std::uint32_t width, std::uint32_t height,
                                std::span<const std::uint8_t> rgba) override {
@@ -265,6 +290,8 @@ bool run_gui_window(const GuiWindowOptions& options, const GuiAppFactory& create
     if (!library.ok) return false;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    // Sizes are asked for in points: the window grows with its monitor's DPI, as the fonts do.
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
     if (!options.app_name.empty()) {
         glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_name.c_str());
         glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_name.c_str());
@@ -272,8 +299,25 @@ bool run_gui_window(const GuiWindowOptions& options, const GuiAppFactory& create
     GlfwWindowPtr window(
         glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr));
     if (!window) return false;
-    glfwSetWindowSizeLimits(window.get(), options.min_width, options.min_height, GLFW_DONT_CARE,
-                            GLFW_DONT_CARE);
+    float scale = content_scale(window.get());
+    // The least size in points, but never more than the main monitor's work area holds.
+    const auto set_size_limits = [&] {
+        int area_width = std::numeric_limits<int>::max();
+        int area_height = std::numeric_limits<int>::max();
+        if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+            int x = 0;
+            int y = 0;
+            glfwGetMonitorWorkarea(monitor, &x, &y, &area_width, &area_height);
+        }
+        const auto points = [&](int size, int area) {
+            if (size <= 0) return 0;
+            const int scaled = static_cast<int>(std::lround(size * scale));
+            return area > 0 ? std::min(scaled, area) : scaled;
+        };
+        glfwSetWindowSizeLimits(window.get(), points(options.min_width, area_width),
+                                points(options.min_height, area_height), GLFW_DONT_CARE, GLFW_DONT_CARE);
+    };
+    set_size_limits();
     glfwMakeContextCurrent(window.get());
     glfwSwapInterval(1);
 
@@ -281,7 +325,8 @@ bool run_gui_window(const GuiWindowOptions& options, const GuiAppFactory& create
     if (!options.accept_dropped_files) glfwSetDropCallback(window.get(), nullptr);
     ImGuiSession imgui(window.get());
     if (!imgui.gl_ok) return false;
-    GlfwGuiContext context(input, load_gui_fonts(*ImGui::GetIO().Fonts));
+    GlfwGuiContext context(input);
+    context.set_scale(scale);
 
     std::unique_ptr<GuiApp> app = create_app(context);
     DrawnFrame drawn;
@@ -289,6 +334,13 @@ bool run_gui_window(const GuiWindowOptions& options, const GuiAppFactory& create
     while (!glfwWindowShouldClose(window.get())) {
         wait_for(next_frame);
         if (glfwWindowShouldClose(window.get())) break;
+        // Moved to a monitor of another DPI (the system has resized the window already).
+        if (const float now = content_scale(window.get()); now != scale) {
+            scale = now;
+            set_size_limits();
+            context.set_scale(scale);
+            drawn.forget();  // the font texture is made anew
+        }
         draw_frame(window.get(), context, input, *app, drawn);
         next_frame = context.take_next_frame();
     }

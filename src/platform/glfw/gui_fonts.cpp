@@ -147,34 +147,44 @@ void hide_missing_symbols(ImFont* font) {
 
 }  // namespace
 
-GuiFonts load_gui_fonts(ImFontAtlas& atlas) {
-    return load_gui_fonts(atlas, gui_font_files());
+GuiFonts load_gui_fonts(ImFontAtlas& atlas, float scale) {
+    return load_gui_fonts(atlas, gui_font_files(), scale);
 }
 
-GuiFonts load_gui_fonts(ImFontAtlas& atlas, const GuiFontFiles& files) {
+GuiFonts load_gui_fonts(ImFontAtlas& atlas, const GuiFontFiles& files, float scale) {
+    // Whole pixels: a glyph drawn at a fractional size blurs.
+    const auto scaled = [scale](float size) { return std::max(1.0f, std::round(size * scale)); };
+    const float body_size = scaled(kBodySize);
     const std::optional<FontChoice> text_file = first_usable(files.text);
     const std::optional<FontChoice> symbol_file = first_usable(files.symbols);
     std::optional<std::string> wide_file;
     if (auto wide = first_usable(files.wide_symbols)) wide_file = std::move(wide->file);
 
     GuiFonts fonts;
-    fonts.body = add_text_font(atlas, text_file, kBodySize);
-    if (!fonts.body) fonts.body = atlas.AddFontDefault();
+    fonts.scale = scale;
+    fonts.body = add_text_font(atlas, text_file, body_size);
+    if (!fonts.body) {
+        ImFontConfig config;  // as the toolkit sets its own font up, at its 13 pixels times the scale
+        config.OversampleH = config.OversampleV = 1;
+        config.PixelSnapH = true;
+        config.SizePixels = scaled(13.0f);
+        fonts.body = atlas.AddFontDefault(&config);
+    }
     if (symbol_file) {
         ImFontConfig merge;
         merge.MergeMode = true;
-        add_font(atlas, *symbol_file, kBodySize, merge, kSymbolRanges);
+        add_font(atlas, *symbol_file, body_size, merge, kSymbolRanges);
     }
-    fonts.small = add_text_font(atlas, text_file, kSmallSize);
-    fonts.heading = add_text_font(atlas, text_file, kHeadingSize);
-    fonts.size16 = add_text_font(atlas, text_file, 16.0f);
-    fonts.size18 = add_text_font(atlas, text_file, 18.0f);
+    fonts.small = add_text_font(atlas, text_file, scaled(kSmallSize));
+    fonts.heading = add_text_font(atlas, text_file, scaled(kHeadingSize));
+    fonts.size16 = add_text_font(atlas, text_file, scaled(16.0f));
+    fonts.size18 = add_text_font(atlas, text_file, scaled(18.0f));
 
     std::vector<PendingGlyph> pending;
     std::unique_ptr<FreeTypeFace> symbols;
     if (wide_file) {
-        symbols = std::make_unique<FreeTypeFace>(*wide_file, kBodySize);
-        const float ascent = text_file ? toolkit_ascent(text_file->file, kBodySize) : kBodySize * 0.8f;
+        symbols = std::make_unique<FreeTypeFace>(*wide_file, body_size);
+        const float ascent = text_file ? toolkit_ascent(text_file->file, body_size) : body_size * 0.8f;
         pending = reserve_wide_glyphs(atlas, fonts.body, *symbols, ascent);
     }
     atlas.Build();

@@ -21,9 +21,10 @@ struct GuiFontFiles {
 };
 GuiFontFiles gui_font_files();
 
-// Adds the fonts to `atlas` and builds it. Of each list the first file that is a usable font is
-// taken; without one, text falls back to the toolkit's own font and symbols are left out.
-GuiFonts load_gui_fonts(ImFontAtlas& atlas, const GuiFontFiles& files);
-GuiFonts load_gui_fonts(ImFontAtlas& atlas);  // with the system's gui_font_files()
+// Adds the fonts, at their sizes times `scale`, to `atlas` and builds it. Of each list the first file
+// that is a usable font is taken; without one, text falls back to the toolkit's own font and
+// symbols are left out.
+GuiFonts load_gui_fonts(ImFontAtlas& atlas, const GuiFontFiles& files, float scale = 1.0f);
+GuiFonts load_gui_fonts(ImFontAtlas& atlas, float scale = 1.0f);  // with the system's gui_font_files()
 
 }  // namespace tarvo::platform

@@ -73,9 +73,15 @@ void GdiCapturer::draw_cursor() {
     CURSORINFO info{};
     info.cbSize = sizeof(info);
     if (!::GetCursorInfo(&info) || info.flags != CURSOR_SHOWING || info.hCursor == nullptr) return;
-    auto cursor = cursor_with_hotspot(info.hCursor);
-    if (!cursor) cursor = cursor_with_hotspot(::LoadCursorW(nullptr, IDC_ARROW));
-    if (!cursor) return;
+    // Reading a cursor's hotspot makes and frees two bitmaps: done once per cursor shown, not per grab.
+    if (info.hCursor != cursor_seen_) {
+        cursor_seen_ = info.hCursor;
+        auto cursor = cursor_with_hotspot(info.hCursor);
+        if (!cursor) cursor = cursor_with_hotspot(::LoadCursorW(nullptr, IDC_ARROW));
+        cursor_drawn_ = cursor ? std::optional(CursorHotspot{cursor->cursor, cursor->hotspot}) : std::nullopt;
+    }
+    if (!cursor_drawn_) return;
+    const auto* cursor = &*cursor_drawn_;
     // 32-bit arithmetic as the desktop's coordinates are; a cursor off the monitor falls outside.
     const int left = info.ptScreenPos.x - rect_.x - cursor->hotspot.x;
     const int top = info.ptScreenPos.y - rect_.y - cursor->hotspot.y;

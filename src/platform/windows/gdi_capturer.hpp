@@ -38,6 +38,13 @@ private:
     Bitmap dib_;
     std::optional<SelectedObject> selected_;
     std::uint8_t* bits_ = nullptr;
+    // The cursor last seen and what is drawn for it (itself or the arrow) with its hotspot.
+    struct CursorHotspot {
+        HCURSOR cursor = nullptr;
+        POINT hotspot{};
+    };
+    HCURSOR cursor_seen_ = nullptr;
+    std::optional<CursorHotspot> cursor_drawn_;
 };
 
 }  // namespace tarvo::platform::windows

@@ -182,7 +182,11 @@ private:
         if (self == nullptr) return ::DefWindowProcW(window, message, wparam, lparam);
         switch (message) {
             case WM_CLOSE:
-                ::DestroyWindow(window);
+                // Off the screen at once: hiding or destroying a shown window makes Wine wait 2 s for
+                // a window manager where there is none; an empty region takes a millisecond. The
+                // window itself goes with the host.
+                ::SetWindowRgn(window, ::CreateRectRgn(0, 0, 0, 0), TRUE);
+                ::PostQuitMessage(0);
                 return 0;
             case WM_DESTROY:
                 self->forget_window();

@@ -1,6 +1,7 @@
 #include "tech/app/left_panel.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -21,20 +22,21 @@ constexpr const char* kNoSessionHint =
 
 // Draws `body` inside an outlined frame as wide as the available width.
 template <class Body>
-void group_frame(Body&& body) {
+void group_frame(float scale, Body&& body) {
+    const float margin = kCardMargin * scale;
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
-    ImGui::SetCursorScreenPos(ImVec2(start.x + kCardMargin, start.y + kCardMargin));
+    ImGui::SetCursorScreenPos(ImVec2(start.x + margin, start.y + margin));
     ImGui::BeginGroup();
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 2.0f * kCardMargin);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 2.0f * margin);
     body();
     ImGui::PopTextWrapPos();
     ImGui::EndGroup();
-    const ImVec2 end(start.x + width, ImGui::GetItemRectMax().y + kCardMargin);
+    const ImVec2 end(start.x + width, ImGui::GetItemRectMax().y + margin);
     const ImGuiStyle& style = ImGui::GetStyle();
     draw_list->AddRect(start, end, ImGui::GetColorU32(ImGuiCol_Border), style.FrameRounding, ImDrawFlags_None,
-                       1.0f);
+                       std::max(1.0f, std::round(scale)));
     ImGui::SetCursorScreenPos(start);
     ImGui::Dummy(ImVec2(width, end.y - start.y));
 }
@@ -91,7 +93,7 @@ std::vector<CardView> card_views(const std::map<std::uint64_t, ClientEntry>& cli
 void client_card(const CardView& card, std::vector<CardAction>& actions, const platform::GuiFonts& fonts) {
     const std::uint64_t connection_id = card.connection_id;
     ImGui::PushID(fmt::format("card{}", connection_id).c_str());
-    group_frame([&] {
+    group_frame(fonts.scale, [&] {
         label(card.attendance_id, fonts.size18, strong_text_colour());
         if (card.repeated_id) {
             label(kRepeatedIdText, nullptr, kRepeatedIdColour);
@@ -137,13 +139,13 @@ void show_log_rows(TechState& state, const platform::GuiFonts& fonts) {
 }
 
 void left_panel(TechApp& app, const platform::GuiFonts& fonts) {
-    add_space(8.0f);
+    add_space(8.0f * fonts.scale);
     label("Tarvo", fonts.heading);
     label(fmt::format("Técnico: {}", app.tech_name));
     label(fmt::format("Servidor local: 127.0.0.1:{}", app.port), fonts.small, weak_text_colour());
     ImGui::Separator();
     label("Clientes conectados", nullptr, strong_text_colour());
-    add_space(4.0f);
+    add_space(4.0f * fonts.scale);
 
     std::vector<CardView> cards;
     {
@@ -155,7 +157,7 @@ void left_panel(TechApp& app, const platform::GuiFonts& fonts) {
     for (const CardView& card : cards) client_card(card, actions, fonts);
     carry_out_card_actions(app, actions);
 
-    add_space(8.0f);
+    add_space(8.0f * fonts.scale);
     ImGui::Separator();
     label("Registro", nullptr, strong_text_colour());
     ImGui::BeginChild("log", ImVec2(0.0f, 0.0f), false);

@@ -11,7 +11,7 @@
 namespace tarvo::tech {
 namespace {
 
-constexpr float kLeftPanelWidth = 270.0f;
+constexpr float kLeftPanelWidth = 270.0f;  // points
 constexpr ImGuiWindowFlags kPanelFlags =
     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
@@ -97,10 +97,11 @@ void TechApp::update(platform::GuiContext& context) {
     }
 
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    panel("##tarvo_left_panel", ImVec2(0, 0), ImVec2(kLeftPanelWidth, display.y),
+    const float left_width = kLeftPanelWidth * fonts.scale;
+    panel("##tarvo_left_panel", ImVec2(0, 0), ImVec2(left_width, display.y),
           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse,
           [&] { left_panel(*this, fonts); });
-    const float right_width = std::max(display.x - kLeftPanelWidth, 0.0f);
+    const float right_width = std::max(display.x - left_width, 0.0f);
 
     auto session = active_session(*state);
     if (session) {
@@ -109,7 +110,7 @@ void TechApp::update(platform::GuiContext& context) {
 
         float top_height = 0.0f;
         // Full width, as tall as its content (a zero height fits it anew every frame).
-        ImGui::SetNextWindowPos(ImVec2(kLeftPanelWidth, 0));
+        ImGui::SetNextWindowPos(ImVec2(left_width, 0));
         ImGui::SetNextWindowSize(ImVec2(right_width, 0.0f));
         if (ImGui::Begin("##tarvo_top_panel", nullptr, kPanelFlags | ImGuiWindowFlags_NoScrollbar))
             top_bar(*this, connection_id, *queue, fonts);
@@ -122,7 +123,7 @@ void TechApp::update(platform::GuiContext& context) {
         ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
         ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(20, 20, 20, 255));
-        panel("##tarvo_screen_panel", ImVec2(kLeftPanelWidth, top_height),
+        panel("##tarvo_screen_panel", ImVec2(left_width, top_height),
               ImVec2(right_width, std::max(display.y - top_height, 0.0f)),
               ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse,
               [&] { screen_view(*this, context, connection_id, *queue); });
@@ -139,7 +140,7 @@ void TechApp::update(platform::GuiContext& context) {
         shown_version = 0;
         reset_view_state();
     }
-    panel("##tarvo_central_panel", ImVec2(kLeftPanelWidth, 0), ImVec2(right_width, display.y),
+    panel("##tarvo_central_panel", ImVec2(left_width, 0), ImVec2(right_width, display.y),
           ImGuiWindowFlags_None, [&] { no_session_panel(fonts); });
     context.request_repaint_after(kIdleRepaint);
 }

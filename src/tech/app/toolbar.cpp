@@ -24,7 +24,7 @@ constexpr std::array<std::pair<Tool, std::string_view>, 5> kTools = {{
     {Tool::Rectangle, "⬜ Retângulo"},
 }};
 
-constexpr float kSwatchSize = 20.0f;
+constexpr float kSwatchSize = 20.0f;  // points, as the two below
 constexpr float kSwatchRounding = 4.0f;
 constexpr float kComboWidth = 120.0f;
 
@@ -48,10 +48,10 @@ bool row_button(WrappingRow& row, std::string_view text) {
 }
 
 void monitor_chooser(const std::vector<MonitorInfo>& monitors, std::uint32_t selected, TechApp& app,
-                     std::uint64_t connection_id, ClientQueueSender& queue, WrappingRow& row) {
-    row.next(kComboWidth);
+                     std::uint64_t connection_id, ClientQueueSender& queue, WrappingRow& row, float scale) {
+    row.next(kComboWidth * scale);
     std::uint32_t chosen = selected;
-    ImGui::SetNextItemWidth(kComboWidth);
+    ImGui::SetNextItemWidth(kComboWidth * scale);
     const std::string closed_text = fmt::format("Monitor {}", static_cast<std::uint64_t>(selected) + 1);
     const bool open = ImGui::BeginCombo("##tarvo_monitor", closed_text.c_str());
     note_control(closed_text);
@@ -71,21 +71,24 @@ void monitor_chooser(const std::vector<MonitorInfo>& monitors, std::uint32_t sel
     row_separator(row);
 }
 
-void colour_swatches(TechApp& app, WrappingRow& row) {
+void colour_swatches(TechApp& app, WrappingRow& row, float scale) {
+    const float size = kSwatchSize * scale;
+    const float rounding = kSwatchRounding * scale;
+    const float ring = 2.0f * scale;
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
     for (std::size_t i = 0; i < kPenSwatches.size(); ++i) {
         const Rgba& colour = kPenSwatches[i];
-        row.next(kSwatchSize);
+        row.next(size);
         ImGui::PushID(static_cast<int>(i));
-        const bool clicked = ImGui::InvisibleButton("swatch", ImVec2(kSwatchSize, kSwatchSize));
+        const bool clicked = ImGui::InvisibleButton("swatch", ImVec2(size, size));
         ImGui::PopID();
         note_control(fmt::format("swatch{}", i));
         const ImVec2 min = ImGui::GetItemRectMin();
         const ImVec2 max = ImGui::GetItemRectMax();
-        draw_list->AddRectFilled(min, max, im_colour(colour), kSwatchRounding);
+        draw_list->AddRectFilled(min, max, im_colour(colour), rounding);
         if (app.pen_color == colour)
-            draw_list->AddRect(ImVec2(min.x - 2.0f, min.y - 2.0f), ImVec2(max.x + 2.0f, max.y + 2.0f),
-                               strong_text_colour(), kSwatchRounding, ImDrawFlags_None, 2.0f);
+            draw_list->AddRect(ImVec2(min.x - ring, min.y - ring), ImVec2(max.x + ring, max.y + ring),
+                               strong_text_colour(), rounding, ImDrawFlags_None, ring);
         if (clicked) app.pen_color = colour;
     }
 }
@@ -109,13 +112,14 @@ void monitor_rows(const std::vector<MonitorInfo>& monitors, std::uint32_t& selec
 void toolbar(const std::vector<MonitorInfo>& monitors, std::uint32_t selected, TechApp& app,
              std::uint64_t connection_id, ClientQueueSender& queue, const platform::GuiFonts& fonts) {
     WrappingRow row;
-    if (monitors.size() >= 2) monitor_chooser(monitors, selected, app, connection_id, queue, row);
+    if (monitors.size() >= 2)
+        monitor_chooser(monitors, selected, app, connection_id, queue, row, fonts.scale);
 
     for (const auto& [tool, text] : kTools)
         if (selectable_value(row, text, app.tool == tool)) app.tool = tool;
     row_separator(row);
 
-    colour_swatches(app, row);
+    colour_swatches(app, row, fonts.scale);
 
     row.next(WrappingRow::checkbox_width("Manter desenhos"));
     ImGui::Checkbox(platform::gui_text("Manter desenhos").c_str(), &app.keep_drawings);
@@ -144,7 +148,7 @@ void toolbar(const std::vector<MonitorInfo>& monitors, std::uint32_t selected, T
 
 void top_bar(TechApp& app, std::uint64_t connection_id, ClientQueueSender& queue,
              const platform::GuiFonts& fonts) {
-    add_space(4.0f);
+    add_space(4.0f * fonts.scale);
     std::vector<MonitorInfo> monitors;
     std::uint32_t selected = 0;
     {
@@ -156,7 +160,7 @@ void top_bar(TechApp& app, std::uint64_t connection_id, ClientQueueSender& queue
         }
     }
     toolbar(monitors, selected, app, connection_id, queue, fonts);
-    add_space(4.0f);
+    add_space(4.0f * fonts.scale);
 }
 
 }  // namespace tarvo::tech
