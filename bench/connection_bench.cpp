@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "client/client_shared.hpp"
-#include "client/connection.hpp"
-#include "client/incoming_file.hpp"
+#include "client/files/incoming_file.hpp"
+#include "client/network/connection.hpp"
 #include "support/fake_client_services.hpp"
 #include "support/ws_test_server.hpp"
 

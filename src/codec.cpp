@@ -455,9 +455,20 @@ Result<Bytes> encode_tech_msg(const TechMsg& msg) {
     return encode(msg);
 }
 
-Bytes encode_tech_msg_or_empty(const TechMsg& msg) {
-    auto encoded = encode_tech_msg(msg);
+namespace {
+
+Bytes value_or_empty(Result<Bytes> encoded) {
     return encoded ? std::move(encoded).value() : Bytes{};
+}
+
+}  // namespace
+
+Bytes encode_client_msg_or_empty(const ClientMsg& msg) {
+    return value_or_empty(encode_client_msg(msg));
+}
+
+Bytes encode_tech_msg_or_empty(const TechMsg& msg) {
+    return value_or_empty(encode_tech_msg(msg));
 }
 
 Result<ClientMsg> decode_client_msg(std::span<const std::uint8_t> bytes) {

@@ -15,6 +15,8 @@ namespace tarvo {
 // One allocation, sized exactly, per message.
 Result<Bytes> encode_client_msg(const ClientMsg& msg);
 Result<Bytes> encode_tech_msg(const TechMsg& msg);
+// The encoded message, or no bytes when it cannot be encoded (a queue drops an empty message).
+Bytes encode_client_msg_or_empty(const ClientMsg& msg);
 Bytes encode_tech_msg_or_empty(const TechMsg& msg);
 
 // Reads one message from the start of `bytes`; trailing bytes are ignored.

@@ -4,14 +4,22 @@
 // The order of the variants and of the fields is the order on the wire.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 namespace tarvo {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The texts that travel between the clipboards, in either direction: 1 to this many bytes.
+inline constexpr std::size_t kMaxClipboardBytes = 1'000'000;
+inline bool clipboard_text_travels(std::string_view text) {
+    return !text.empty() && text.size() <= kMaxClipboardBytes;
+}
 
 struct Tile {
     std::uint32_t x = 0;

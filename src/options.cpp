@@ -8,13 +8,6 @@
 #include "utf8.hpp"
 
 namespace tarvo {
-std::vector<std::string> collect_arguments(int argc, const char* const* argv) {
-    std::vector<std::string> args;
-    args.reserve(static_cast<std::size_t>(std::max(argc, 0)));
-    for (int i = 0; i < argc; ++i) args.push_back(to_utf8_lossy(argv[i]));
-    return args;
-}
-
 std::string executable_stem(std::string_view path) {
     const std::string text = to_utf8_lossy(path);
     const std::u8string name =

@@ -29,9 +29,6 @@ struct TechnicianStart {
 
 using Startup = std::variant<ClientStart, TechnicianStart>;
 
-// The process arguments, the program's own path first, as text (invalid UTF-8 becomes U+FFFD).
-std::vector<std::string> collect_arguments(int argc, const char* const* argv);
-
 // The file name of `path` (text; malformed parts become U+FFFD) without its last extension,
 // lower-cased; folders do not count.
 std::string executable_stem(std::string_view path);

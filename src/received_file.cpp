@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "platform/file_move.hpp"
+#include "platform/random.hpp"
 #include "platform/unheld_file.hpp"
-#include "random.hpp"
 
 namespace tarvo {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "file_naming.hpp"
-#include "output_file.hpp"
+#include "platform/output_file.hpp"
 
 namespace tarvo {
 

@@ -1,4 +1,4 @@
-#include "input_file.hpp"
+#include "sent_file_name.hpp"
 
 #include "utf8.hpp"
 

@@ -53,6 +53,8 @@ namespace {
 
 constexpr char32_t replacement_character = 0xFFFD;
 
+}  // namespace
+
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -71,7 +73,11 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-}  // namespace
+std::string utf8_encode(char32_t code_point) {
+    std::string out;
+    append_utf8(out, code_point);
+    return out;
+}
 
 std::string to_utf8_lossy(std::string_view bytes) {
     if (is_valid_utf8(bytes)) return std::string(bytes);
@@ -87,6 +93,13 @@ std::string to_utf8_lossy(std::string_view bytes) {
         pos += step.length;
     }
     return out;
+}
+
+std::vector<std::string> collect_arguments(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    args.reserve(static_cast<std::size_t>(argc > 0 ? argc : 0));
+    for (int i = 0; i < argc; ++i) args.push_back(to_utf8_lossy(argv[i]));
+    return args;
 }
 
 std::u16string utf8_to_utf16(std::string_view text) {

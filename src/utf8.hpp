@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvo {
 
@@ -19,8 +20,16 @@ struct Utf8Step {
 };
 Utf8Step decode_utf8_at(std::string_view text, std::size_t pos);
 
+// The UTF-8 form of one code point (below U+110000), appended or on its own.
+void append_utf8(std::string& out, char32_t code_point);
+std::string utf8_encode(char32_t code_point);
+
 // `bytes` with every malformed part replaced by U+FFFD.
 std::string to_utf8_lossy(std::string_view bytes);
+
+// The process arguments as main receives them, the program's own path first, as text (invalid UTF-8
+// becomes U+FFFD).
+std::vector<std::string> collect_arguments(int argc, const char* const* argv);
 
 // The longest prefix of `text` of at most `max_bytes` bytes that does not cut a sequence.
 std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);

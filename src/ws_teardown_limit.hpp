@@ -11,6 +11,7 @@
 #include <boost/beast/websocket/teardown.hpp>
 #include <boost/system/error_code.hpp>
 #include <chrono>
+#include <concepts>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -37,14 +38,16 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
-// The layer for streams that need nothing else under their WebSocket stream.
+// A stream layer that passes reads, writes and the WebSocket teardown to the layer below; layers
+// that change one of them derive from it.
 template <class NextLayer>
-class TeardownLimitedStream {
+class StreamLayer {
 public:
     using executor_type = typename NextLayer::executor_type;
+    using next_layer_type = NextLayer;
 
     template <class... Args>
-    explicit TeardownLimitedStream(Args&&... args) : next_(std::forward<Args>(args)...) {}
+    explicit StreamLayer(Args&&... args) : next_(std::forward<Args>(args)...) {}
 
     executor_type get_executor() { return next_.get_executor(); }
     NextLayer& next_layer() { return next_; }
@@ -59,19 +62,40 @@ public:
         return next_.async_write_some(buffers, std::forward<Token>(token));
     }
 
-    TeardownDeadline& teardown_deadline() { return deadline_; }
-
-private:
+protected:
     NextLayer next_;
-    TeardownDeadline deadline_;
 };
 
-template <class NextLayer>
-void teardown(boost::beast::role_type role, TeardownLimitedStream<NextLayer>& stream,
-              boost::system::error_code& ec) {
+// A layer built on StreamLayer, whatever it changes besides.
+template <class Layer>
+concept PassesTeardown = std::derived_from<Layer, StreamLayer<typename Layer::next_layer_type>>;
+
+// The WebSocket stream closes its layer through these when it tears a connection down.
+template <class Layer>
+requires PassesTeardown<Layer>
+void teardown(boost::beast::role_type role, Layer& stream, boost::system::error_code& ec) {
     using boost::beast::websocket::teardown;
     teardown(role, stream.next_layer(), ec);
 }
+
+template <class Layer, class Handler>
+requires PassesTeardown<Layer>
+void async_teardown(boost::beast::role_type role, Layer& stream, Handler&& handler) {
+    using boost::beast::websocket::async_teardown;
+    async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
+}
+
+// The layer that bounds the teardown; the layers under it may be any.
+template <class NextLayer>
+class TeardownLimitedStream : public StreamLayer<NextLayer> {
+public:
+    using StreamLayer<NextLayer>::StreamLayer;
+
+    TeardownDeadline& teardown_deadline() { return deadline_; }
+
+private:
+    TeardownDeadline deadline_;
+};
 
 template <class NextLayer, class Handler>
 void async_teardown(boost::beast::role_type role, TeardownLimitedStream<NextLayer>& stream,

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "client/attendance_id.hpp"
 #include "client/client_shared.hpp"
-#include "client/clipboard_sync.hpp"
-#include "client/connection.hpp"
-#include "client/incoming_file.hpp"
+#include "client/clipboard/clipboard_sync.hpp"
+#include "client/files/incoming_file.hpp"
+#include "client/network/connection.hpp"
 #include "client/overlay/overlay_thread.hpp"
-#include "client/session.hpp"
+#include "client/session/attendance_id.hpp"
+#include "client/session/session.hpp"
 #include "client/window/client_window.hpp"
 #include "detached_thread.hpp"
 #include "platform/process_setup.hpp"

@@ -2,7 +2,7 @@
 
 #include "client/capture/capture_loop.hpp"
 #include "client/capture/monitors.hpp"
-#include "client/clipboard_sync.hpp"
+#include "client/clipboard/clipboard_sync.hpp"
 #include "client/input/desktop_input.hpp"
 #include "detached_thread.hpp"
 #include "platform/clipboard.hpp"

@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "client/input/input_queue.hpp"
-#include "client/outgoing_queue.hpp"
+#include "client/network/outgoing_queue.hpp"
 #include "client/overlay/overlay_queue.hpp"
+#include "client/window/client_window_wake.hpp"
 #include "codec.hpp"
-#include "platform/client_window_wake.hpp"
 
 namespace tarvo::client {
 
@@ -51,7 +51,7 @@ std::string status_text(ClientShared& shared) {
 }
 
 void wake_window() {
-    platform::wake_client_window();
+    wake_client_window();
 }
 
 bool send_client_msg(ClientShared& shared, const ClientMsg& msg) {
@@ -65,8 +65,7 @@ bool send_client_msg(ClientShared& shared, const ClientMsg& msg) {
 
 bool send_client_msg_on(const std::shared_ptr<OutgoingQueue>& queue, const ClientMsg& msg) {
     if (!queue) return false;
-    auto encoded = encode_client_msg(msg);
-    return queue->send_wait(encoded ? std::move(encoded).value() : Bytes{});
+    return queue->send_wait(encode_client_msg_or_empty(msg));
 }
 
 void send_overlay_cmd(ClientShared& shared, OverlayCmd cmd) {

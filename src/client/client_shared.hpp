@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "client/overlay_cmd.hpp"
-#include "client/session_request.hpp"
+#include "client/overlay/overlay_cmd.hpp"
+#include "client/session/session_request.hpp"
 #include "file_naming.hpp"
 #include "messages.hpp"
 #include "received_file.hpp"

@@ -21,9 +21,6 @@ inline constexpr std::array<WideGlyph, 3> kWideGlyphs = {{
     {U'\U0001F4C1', U'\uE002'},  // file folder
 }};
 
-// The UTF-8 form of one code point.
-std::string utf8_encode(char32_t code_point);
-
 // `text` with every wide glyph of kWideGlyphs replaced by its stand-in.
 std::string gui_text(std::string_view text);
 

@@ -27,7 +27,7 @@ void clipboard_watch_pass(TechState& state, const ClipboardReader& read) {
         queue = entry->second.queue_tx;
     }
     auto text = read();  // outside the lock: the clipboard owner may be slow to answer
-    if (!text || text->empty() || text->size() > kMaxClipboardBytes) return;
+    if (!text || !clipboard_text_travels(*text)) return;
     {
         std::lock_guard lock(state.mutex);
         if (*text == state.last_clipboard) return;

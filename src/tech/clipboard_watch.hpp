@@ -12,8 +12,6 @@
 
 namespace tarvo::tech {
 
-constexpr std::size_t kMaxClipboardBytes = 1'000'000;
-
 std::optional<std::string> read_clipboard_text();
 void write_clipboard_text(std::string_view text);  // errors are ignored
 

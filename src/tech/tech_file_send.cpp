@@ -7,8 +7,9 @@
 
 #include "codec.hpp"
 #include "detached_thread.hpp"
-#include "input_file.hpp"
-#include "random.hpp"
+#include "platform/input_file.hpp"
+#include "platform/random.hpp"
+#include "sent_file_name.hpp"
 #include "tech/client_queue.hpp"
 
 namespace tarvo::tech {

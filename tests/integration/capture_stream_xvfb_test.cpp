@@ -11,7 +11,7 @@
 
 #include "client/capture/capture_loop.hpp"
 #include "client/capture/monitors.hpp"
-#include "client/incoming_file.hpp"  // ClientShared holds these by unique_ptr
+#include "client/files/incoming_file.hpp"  // ClientShared holds these by unique_ptr
 #include "support/x_painter.hpp"
 #include "support/xvfb.hpp"
 

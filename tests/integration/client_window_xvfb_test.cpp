@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "client/window/client_window.hpp"
-#include "platform/client_window_wake.hpp"
+#include "client/window/client_window_wake.hpp"
 #include "platform/linux/gtk_thread.hpp"
 #include "support/gui_library_leaks.hpp"
 #include "support/wait.hpp"
@@ -110,7 +110,7 @@ protected:
             shared_->status = status;
         }
         shared_->session_active = active;
-        platform::wake_client_window();
+        wake_client_window();
     }
 
     ClientSharedPtr shared_ = std::make_shared<ClientShared>();

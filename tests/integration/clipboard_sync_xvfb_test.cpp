@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "client/clipboard_sync.hpp"
-#include "client/clipboard_watch.hpp"
+#include "client/clipboard/clipboard_sync.hpp"
+#include "client/clipboard/clipboard_watch.hpp"
 #include "platform/clipboard.hpp"
 #include "support/wait.hpp"
 #include "support/x_probe.hpp"

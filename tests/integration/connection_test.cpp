@@ -1,4 +1,4 @@
-#include "client/connection.hpp"
+#include "client/network/connection.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -13,11 +13,11 @@
 #include <set>
 #include <thread>
 
-#include "client/consent.hpp"
-#include "client/incoming_file.hpp"
-#include "client/session.hpp"
-#include "file_descriptor.hpp"
-#include "platform/client_window_wake.hpp"
+#include "client/files/incoming_file.hpp"
+#include "client/session/consent.hpp"
+#include "client/session/session.hpp"
+#include "client/window/client_window_wake.hpp"
+#include "platform/file_descriptor.hpp"
 #include "support/client_fixture.hpp"
 #include "support/test_certificates.hpp"
 #include "support/wait.hpp"
@@ -49,7 +49,7 @@ struct StatusChange {
 class Connection : public test::ClientFixture {
 protected:
     Connection() {
-        platform::register_client_window_waker([this] {
+        register_client_window_waker([this] {
             std::lock_guard lock(statuses_mutex_);
             statuses_.push_back({status_text(*shared_), Clock::now()});
         });
@@ -64,7 +64,7 @@ protected:
             },
             kWait);
         runtime_.reset();
-        platform::register_client_window_waker(nullptr);
+        register_client_window_waker(nullptr);
     }
 
     void start(const std::string& url, ConnectionTimings timings = {kPing, kPause}) {

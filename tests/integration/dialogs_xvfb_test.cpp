@@ -117,6 +117,13 @@ TEST_F(DialogsXvfbTest, FileChooserReturnsTheTypedFileOrNothing) {
     cancelling.finish();
 }
 
+// GTK takes UTF-8 only: a malformed title is repaired (U+FFFD for the bad byte), not blanked.
+TEST_F(DialogsXvfbTest, MalformedTextsAreShownRepaired) {
+    Answerer answering("Tarvo \xEF\xBF\xBD", keys({"Return"}));
+    EXPECT_TRUE(ask_yes_no("Tarvo \xFF", "Permitir o acesso?\xC3"));
+    answering.finish();
+}
+
 // GTK's thread runs a window's loop; another thread asks and waits for the answer. The question
 // comes before the window: when GTK is not yet started (this test on its own), the asking thread
 // must leave GTK to the main thread, or the window could not be made.

@@ -1,4 +1,4 @@
-#include "client/file_send_thread.hpp"
+#include "client/files/file_send_thread.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "client/connection.hpp"
-#include "platform/client_window_wake.hpp"
+#include "client/network/connection.hpp"
+#include "client/window/client_window_wake.hpp"
 #include "support/client_fixture.hpp"
 #include "support/wait.hpp"
 #include "support/ws_test_server.hpp"
@@ -38,7 +38,7 @@ std::optional<std::uint64_t> transfer_id(const ClientMsg& msg) {
 class ClientFileSend : public test::ClientFixture {
 protected:
     ClientFileSend() {
-        platform::register_client_window_waker([this] {
+        register_client_window_waker([this] {
             std::lock_guard lock(statuses_mutex_);
             statuses_.push_back(status_text(*shared_));
         });
@@ -50,7 +50,7 @@ protected:
     }
     ~ClientFileSend() override {
         runtime_.reset();
-        platform::register_client_window_waker(nullptr);
+        register_client_window_waker(nullptr);
         fs::remove_all(folder_);
     }
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "client/consent.hpp"
-#include "client/incoming_file.hpp"
+#include "client/files/incoming_file.hpp"
+#include "client/session/consent.hpp"
 
 namespace tarvo::test {
 

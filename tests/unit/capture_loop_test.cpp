@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "client/incoming_file.hpp"  // ClientShared holds these by unique_ptr
+#include "client/files/incoming_file.hpp"  // ClientShared holds these by unique_ptr
 #include "platform/pixel_damage.hpp"
 
 namespace tarvo::client {

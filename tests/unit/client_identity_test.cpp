@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <regex>
 
-#include "client/attendance_id.hpp"
-#include "client/greeting.hpp"
+#include "client/network/greeting.hpp"
+#include "client/session/attendance_id.hpp"
 
 namespace tarvo::client {
 namespace {

@@ -1,4 +1,4 @@
-#include "client/consent.hpp"
+#include "client/session/consent.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "random.hpp"
+#include "platform/random.hpp"
 #include "received_file.hpp"
 #include "utf8.hpp"
 

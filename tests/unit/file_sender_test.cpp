@@ -1,4 +1,4 @@
-#include "client/file_send_ports.hpp"
+#include "client/files/file_send_ports.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

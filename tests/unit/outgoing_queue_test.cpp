@@ -1,4 +1,4 @@
-#include "client/outgoing_queue.hpp"
+#include "client/network/outgoing_queue.hpp"
 
 #include <gtest/gtest.h>
 

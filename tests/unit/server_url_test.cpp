@@ -1,4 +1,4 @@
-#include "client/server_url.hpp"
+#include "client/network/server_url.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "client/session_request.hpp"
+#include "client/session/session_request.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "client/session.hpp"
+#include "client/session/session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <future>
 #include <thread>
 
-#include "client/consent.hpp"
-#include "client/incoming_file.hpp"
+#include "client/files/incoming_file.hpp"
 #include "client/input/input_queue.hpp"
-#include "client/outgoing_queue.hpp"
-#include "client/tech_messages.hpp"
+#include "client/network/outgoing_queue.hpp"
+#include "client/network/tech_messages.hpp"
+#include "client/session/consent.hpp"
 #include "support/client_fixture.hpp"
 #include "support/wait.hpp"
 

@@ -1,4 +1,4 @@
-#include "client/tech_messages.hpp"
+#include "client/network/tech_messages.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -9,11 +9,11 @@
 #include <iterator>
 #include <thread>
 
-#include "client/consent.hpp"
-#include "client/incoming_file.hpp"
+#include "client/files/incoming_file.hpp"
 #include "client/input/input_queue.hpp"
 #include "client/overlay/overlay_state.hpp"
-#include "client/session.hpp"
+#include "client/session/consent.hpp"
+#include "client/session/session.hpp"
 #include "support/client_fixture.hpp"
 #include "support/tmpfs_mount.hpp"
 #include "support/wait.hpp"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "client/incoming_file.hpp"
+#include "client/files/incoming_file.hpp"
 #include "file_naming.hpp"
 #include "options.hpp"
 #include "utf8.hpp"

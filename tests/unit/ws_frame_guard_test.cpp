@@ -1,4 +1,4 @@
-#include "client/ws_frame_guard.hpp"
+#include "client/network/ws_frame_guard.hpp"
 
 #include <gtest/gtest.h>
 

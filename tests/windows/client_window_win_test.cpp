@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "client/window/client_window.hpp"
+#include "client/window/client_window_wake.hpp"
 #include "platform/client_window_host.hpp"
-#include "platform/client_window_wake.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "win32_gui_probe.hpp"
 
@@ -114,7 +114,7 @@ protected:
             shared_->status = status;
         }
         shared_->session_active = active;
-        platform::wake_client_window();
+        wake_client_window();
     }
 
     // After clicks that must do nothing: a while without an action, cut short by one. (A click on a
@@ -262,7 +262,7 @@ TEST_F(ClientWindowWinTest, ButtonsFollowTheSessionAndSendTheirCommands) {
             << shown().first;
     });
     // Gone with the window: a wake-up does nothing.
-    platform::wake_client_window();
+    wake_client_window();
 }
 
 // A status longer than the label's two lines is shown whole: the label grows by what its text

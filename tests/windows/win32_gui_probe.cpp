@@ -10,7 +10,8 @@ namespace tarvo::test::win32 {
 
 using namespace std::chrono_literals;
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                std::chrono::milliseconds poll) {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         MSG message;
@@ -20,7 +21,7 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
         }
         if (done()) return true;
         if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(poll);
     }
 }
 

@@ -13,8 +13,9 @@
 
 namespace tarvo::test::win32 {
 
-// Polls `done` every 20 ms, pumping this thread's messages, until it holds or `limit` passes.
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
+// Polls `done` every `poll`, pumping this thread's messages, until it holds or `limit` passes.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                std::chrono::milliseconds poll = std::chrono::milliseconds(20));
 
 struct Rgb {
     std::uint8_t r, g, b;

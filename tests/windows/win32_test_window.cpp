@@ -1,5 +1,7 @@
 #include "win32_test_window.hpp"
 
+#include "win32_gui_probe.hpp"
+
 namespace tarvo::test {
 namespace {
 
@@ -56,17 +58,7 @@ void Win32TestWindow::paint(HDC dc) const {
 }
 
 bool Win32TestWindow::pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        ::Sleep(10);
-    }
+    return win32::wait_until(done, limit, std::chrono::milliseconds(10));
 }
 
 LRESULT CALLBACK Win32TestWindow::proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

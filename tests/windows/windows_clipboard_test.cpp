@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/clipboard.hpp"
-#include "platform/windows/open_file_names.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "platform/windows/win32_open_file_names.hpp"
 
 namespace tarvo::platform {
 namespace {

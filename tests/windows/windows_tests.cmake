@@ -10,7 +10,7 @@ function(tarvo_add_windows_test name file)
     add_executable(${name} ${file} ${ARGN})
     target_compile_options(${name} PRIVATE ${TARVO_WARNINGS})
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/generated)
-    target_link_libraries(${name} PRIVATE tarvo_core tarvo_platform tarvo_platform_windows GTest::gtest
+    target_link_libraries(${name} PRIVATE tarvo_common tarvo_core tarvo_platform tarvo_platform_windows GTest::gtest
                           GTest::gtest_main)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
@@ -99,7 +99,8 @@ target_link_libraries(utf8_lossy_test PRIVATE ${TARVO_WINDOWS_CLIENT_TEST_LIBRAR
 set(tarvo_windows_test_properties RESOURCE_LOCK tarvo_wine_display)
 tarvo_add_windows_test(windows_client_core_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/windows_client_core_test.cpp)
 unset(tarvo_windows_test_properties)
-target_sources(windows_client_core_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/win32_test_window.cpp)
+target_sources(windows_client_core_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/win32_test_window.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/windows/win32_gui_probe.cpp)
 target_compile_definitions(windows_client_core_test PRIVATE UNICODE _UNICODE NOMINMAX)
 target_link_libraries(windows_client_core_test PRIVATE ${TARVO_WINDOWS_CLIENT_TEST_LIBRARIES} gdi32 user32)
 
@@ -217,9 +218,10 @@ tarvo_add_windows_gui_test(OverlayWin.DrawingShowsAndClicksPass overlay_win_test
 # ---- The Linux client against this technician under Wine -----------------------------------
 # The test program and the client are the Linux dev build's (scripts/test builds it first); the
 # technician is this build's tarvo.exe on Wine's display. Skipped when the dev build is missing.
-set(TARVO_DEV_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/dev CACHE PATH "The Linux dev build for the cross-system tests")
+set(TARVO_LINUX_BUILD ${CMAKE_SOURCE_DIR}/build/dev CACHE PATH
+    "The Linux dev build whose programs the cross-system tests run")
 add_test(NAME WineE2E.LinuxClientWindowsTechnician
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/linux_client_windows_tech.sh ${TARVO_DEV_BUILD_DIR}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/linux_client_windows_tech.sh ${TARVO_LINUX_BUILD}
             ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tarvo> ${CMAKE_BINARY_DIR}/artifacts)
 # Wine's one desktop and clipboard: nothing else shows, types or copies meanwhile.
 set_tests_properties(WineE2E.LinuxClientWindowsTechnician PROPERTIES LABELS windows TIMEOUT 420
@@ -231,12 +233,12 @@ set_tests_properties(WineE2E.LinuxClientWindowsTechnician PROPERTIES LABELS wind
 # build/windows/artifacts/.
 # The window on the Wine desktop that the technician clicks and types into.
 add_executable(session_input_probe ${CMAKE_CURRENT_SOURCE_DIR}/windows/session_input_probe.cpp
-               ${CMAKE_CURRENT_SOURCE_DIR}/windows/win32_test_window.cpp)
+               ${CMAKE_CURRENT_SOURCE_DIR}/windows/win32_test_window.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/windows/win32_gui_probe.cpp)
 target_compile_options(session_input_probe PRIVATE ${TARVO_WARNINGS})
 target_compile_definitions(session_input_probe PRIVATE UNICODE _UNICODE NOMINMAX)
 target_include_directories(session_input_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows)
 target_link_libraries(session_input_probe PRIVATE gdi32 user32)
-set(TARVO_LINUX_BUILD ${CMAKE_SOURCE_DIR}/build/dev CACHE PATH "The Linux build whose technician the session uses")
 foreach(session_case CardConsentAndTheWineDesktopOnTheTechnician ClickAndTextReachAWineWindow
         APenStrokeShowsOnTheClientOverlay TheTechnicianEndsIt
         TheClientEndsIt ClipboardTextTravelsBothWays

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "client/overlay_cmd.hpp"
+#include "client/overlay/overlay_cmd.hpp"
 
 namespace tarvo::client {
 

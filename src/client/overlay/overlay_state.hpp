@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/overlay/overlay_canvas.hpp"
-#include "client/overlay_cmd.hpp"
+#include "client/overlay/overlay_cmd.hpp"
 #include "platform/overlay_footprint.hpp"
 #include "platform/overlay_surface.hpp"
 #include "shape_list.hpp"

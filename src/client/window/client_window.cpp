@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "client/window/client_window_layout.hpp"
+#include "client/window/client_window_wake.hpp"
 #include "platform/client_window_host.hpp"
-#include "platform/client_window_wake.hpp"
 
 namespace tarvo::client {
 namespace {
@@ -102,10 +102,10 @@ bool run_client_window(ClientSharedPtr shared, ClientWindowActions actions) {
         if (control.control == ClientControl::EndButton) window.end_button = id;
     }
 
-    platform::register_client_window_waker(host->make_waker([&window] { window.refresh_window(); }));
+    register_client_window_waker(host->make_waker([&window] { window.refresh_window(); }));
     window.refresh_window();
     host->run();
-    platform::register_client_window_waker(nullptr);
+    register_client_window_waker(nullptr);
     if (actions.closed) actions.closed();
     return true;
 }

@@ -1,7 +1,7 @@
 // The client window with what its buttons really do: end the session, choose a file and send it.
 
-#include "client/file_send_thread.hpp"
-#include "client/session.hpp"
+#include "client/files/file_send_thread.hpp"
+#include "client/session/session.hpp"
 #include "client/window/client_window.hpp"
 #include "platform/dialogs.hpp"
 

@@ -11,6 +11,7 @@
 
 #include "platform/client_window_host.hpp"
 #include "platform/linux/gtk_thread.hpp"
+#include "utf8.hpp"
 
 namespace tarvo::platform {
 namespace {
@@ -71,7 +72,7 @@ public:
     explicit GtkClientWindowHost(const WindowDescription& description) {
         gdk_set_program_class(description.window_class.c_str());
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_title(GTK_WINDOW(window_), gtk::utf8_or_empty(description.title).c_str());
+        gtk_window_set_title(GTK_WINDOW(window_), to_utf8_lossy(description.title).c_str());
         gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
         add_css(window_, fmt::format("window {{ background-color: #{:06X}; }}",
                                      description.background_rgb & 0xFFFFFF));
@@ -91,7 +92,7 @@ public:
 
     ControlId add_control(const ControlDescription& description, std::function<void()> on_click) override {
         GtkWidget* widget = nullptr;
-        const std::string text = gtk::utf8_or_empty(description.text);
+        const std::string text = to_utf8_lossy(description.text);
         if (description.kind == ControlDescription::Kind::Label) {
             widget = gtk_label_new(text.c_str());
             gtk_label_set_xalign(GTK_LABEL(widget), 0.5f);
@@ -115,7 +116,7 @@ public:
     void set_text(ControlId control, const std::string& text) override {
         if (control >= controls_.size() || window_ == nullptr) return;
         GtkWidget* widget = controls_[control];
-        const std::string shown = gtk::utf8_or_empty(text);
+        const std::string shown = to_utf8_lossy(text);
         if (GTK_IS_LABEL(widget)) {
             gtk_label_set_text(GTK_LABEL(widget), shown.c_str());
         } else {

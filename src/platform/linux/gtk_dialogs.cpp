@@ -9,6 +9,7 @@
 
 #include "platform/dialogs.hpp"
 #include "platform/linux/gtk_thread.hpp"
+#include "utf8.hpp"
 
 namespace tarvo::platform {
 namespace {
@@ -16,8 +17,8 @@ namespace {
 // Not modal: like a message box without an owner, it leaves the program's other windows usable.
 GtkWidget* make_yes_no_dialog(const std::string& caption, const std::string& text) {
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags{}, GTK_MESSAGE_QUESTION,
-                                               GTK_BUTTONS_YES_NO, "%s", gtk::utf8_or_empty(text).c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), gtk::utf8_or_empty(caption).c_str());
+                                               GTK_BUTTONS_YES_NO, "%s", to_utf8_lossy(text).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), to_utf8_lossy(caption).c_str());
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
@@ -29,10 +30,9 @@ bool yes_no_answer(GtkWidget*, int response) {
 }
 
 GtkWidget* make_file_dialog(const std::string& title, bool multiple) {
-    GtkWidget* dialog =
-        gtk_file_chooser_dialog_new(gtk::utf8_or_empty(title).c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
-                                    g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
-                                    g_dgettext("gtk30", "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        to_utf8_lossy(title).c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, g_dgettext("gtk30", "_Cancel"),
+        GTK_RESPONSE_CANCEL, g_dgettext("gtk30", "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple ? TRUE : FALSE);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);

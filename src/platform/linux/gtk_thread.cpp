@@ -94,10 +94,6 @@ void post_to_gtk_thread(std::function<void()> task) {
     g_idle_add_full(G_PRIORITY_DEFAULT, run_posted_task, posted, delete_posted_task);
 }
 
-std::string utf8_or_empty(const std::string& text) {
-    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) ? text : std::string();
-}
-
 void flush_pending_events() {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }

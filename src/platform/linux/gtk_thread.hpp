@@ -21,9 +21,6 @@ bool owned_by_other_thread(std::chrono::milliseconds grace = std::chrono::millis
 // Queues `task` for GTK's thread; it runs there when that thread next iterates its main loop.
 void post_to_gtk_thread(std::function<void()> task);
 
-// GTK takes UTF-8 only; anything else is shown as an empty text.
-std::string utf8_or_empty(const std::string& text);
-
 // Lets GTK finish pending work (unmapping a closed dialog) when no main loop runs.
 void flush_pending_events();
 

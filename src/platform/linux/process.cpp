@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "options.hpp"
 #include "utf8.hpp"
 
 namespace tarvo::platform {

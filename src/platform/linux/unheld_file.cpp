@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "file_descriptor.hpp"
+#include "platform/file_descriptor.hpp"
 
 namespace tarvo::platform {
 

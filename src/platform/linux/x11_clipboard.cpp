@@ -12,6 +12,7 @@
 #include "platform/linux/x11_clipboard_service.hpp"
 #include "platform/linux/x11_handles.hpp"
 #include "platform/linux/x_connect.hpp"
+#include "utf8.hpp"
 
 namespace tarvo::platform {
 
@@ -246,30 +247,18 @@ void ClipboardService::handle_event(XEvent& event) {
 std::string latin1_to_utf8(std::string_view latin1) {
     std::string utf8;
     utf8.reserve(latin1.size());
-    for (unsigned char c : latin1) {
-        if (c < 0x80) {
-            utf8.push_back(static_cast<char>(c));
-        } else {
-            utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    for (unsigned char c : latin1) append_utf8(utf8, c);
     return utf8;
 }
 
 std::string utf8_to_latin1(std::string_view utf8) {
     std::string latin1;
     latin1.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (length == 2 && i + 1 < utf8.size() && c <= 0xC3) {
-            latin1.push_back(
-                static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F)));
-        } else {
-            latin1.push_back(length == 1 && c < 0x80 ? static_cast<char>(c) : '?');
-        }
-        i += length;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const auto [code_point, length, valid] = decode_utf8_at(utf8, at);
+        latin1.push_back(valid && code_point <= 0xFF ? static_cast<char>(code_point) : '?');
+        at += length;
     }
     return latin1;
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "random.hpp"
+#include "platform/random.hpp"
 
 namespace tarvo::tech {
 namespace {

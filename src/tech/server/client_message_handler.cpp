@@ -324,7 +324,7 @@ void ClientMessageHandler::on_monitors(ClientMsg::Monitors& monitors) {
 
 void ClientMessageHandler::on_clipboard(ClientMsg::Clipboard& clipboard) {
     // The same bounds as the texts the technician sends.
-    if (clipboard.text.empty() || clipboard.text.size() > kMaxClipboardBytes) return;
+    if (!clipboard_text_travels(clipboard.text)) return;
     {
         std::lock_guard lock(state_->mutex);
         if (state_->active_client != connection_id_) return;

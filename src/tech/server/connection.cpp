@@ -19,6 +19,7 @@
 #include "codec.hpp"
 #include "tech/client_queue.hpp"
 #include "tech/server/client_message_handler.hpp"
+#include "ws_read_loop.hpp"
 #include "ws_teardown_limit.hpp"
 
 namespace tarvo::tech {
@@ -33,8 +34,6 @@ using namespace asio::experimental::awaitable_operators;
 using WsStream = websocket::stream<TeardownLimitedStream<tcp::socket>>;
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 constexpr auto kPingInterval = std::chrono::seconds(20);
-// A buffer that once held a huge message is given back rather than kept for the connection's life.
-constexpr std::size_t kKeptReadBuffer = 1 << 20;
 constexpr auto kEndSessionDelivery = std::chrono::seconds(5);
 // Messages are read in pieces of this size, each taken from the memory budget before it is read.
 constexpr std::size_t kReadPiece = 64 * 1024;
