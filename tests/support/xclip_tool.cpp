@@ -37,9 +37,11 @@ bool xclip_offers(const Xvfb& xvfb, const std::string& text, const std::string& 
     return false;
 }
 
+// A few megabytes in INCR chunks take xsel many seconds on a loaded machine: the bound is for a
+// tool that hangs, not a slow one.
 std::optional<std::string> clipboard_tool_reads(const Xvfb& xvfb, const std::string& command) {
     auto path = scratch_file("out");
-    if (xvfb.run("timeout 10 " + command + " > " + path.string()) != 0) return std::nullopt;
+    if (xvfb.run("timeout 60 " + command + " > " + path.string()) != 0) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
