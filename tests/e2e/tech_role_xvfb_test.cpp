@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "codec.hpp"
+#include "support/free_tcp_port.hpp"
 #include "support/tarvo_roles.hpp"
 #include "support/tech_window_driver.hpp"
 #include "support/test_folders.hpp"

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "support/free_tcp_port.hpp"
+
 namespace tarvo::test {
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "support/test_folders.hpp"
+#include "support/free_tcp_port.hpp"
 #include "tech/client_queue.hpp"
 #include "tech/server/local_server.hpp"
 

@@ -9,9 +9,6 @@
 
 namespace tarvo::test {
 
-// A free TCP port on 127.0.0.1 at the time of the call (bound to port 0, then closed).
-std::uint16_t free_tcp_port();
-
 // $TARVO_ARTIFACTS_DIR/<name>/, else build/<preset>/artifacts/<name>/ next to the binary under
 // test; created on demand.
 std::filesystem::path artifacts_dir(const std::string& name);

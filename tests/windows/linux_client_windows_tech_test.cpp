@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "support/free_tcp_port.hpp"
 #include "support/child_process.hpp"
 #include "support/client_window_driver.hpp"
 #include "support/tarvo_roles.hpp"

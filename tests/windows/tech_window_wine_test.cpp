@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/free_tcp_port.hpp"
 #include "support/test_jpeg.hpp"
 #include "support/ws_test_client.hpp"
 
@@ -258,10 +259,13 @@ std::wstring clipboard() {
     return text;
 }
 
+// The technician listens on a port free at its start: another test run on the machine may hold
+// any fixed one.
 class Technician {
 public:
-    Technician(const std::string& exe, const std::wstring& arguments) {
-        std::wstring command = L"\"" + wine_path(exe) + L"\" " + arguments;
+    Technician(const std::string& exe, const std::wstring& arguments) : port_(test::free_tcp_port()) {
+        std::wstring command =
+            L"\"" + wine_path(exe) + L"\" " + arguments + L" --porta " + std::to_wstring(port_);
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -276,6 +280,7 @@ public:
         CloseHandle(process_.hProcess);
     }
     bool started() const { return started_; }
+    std::uint16_t port() const { return port_; }
     // This process's visible window of the technician's title (another test's may be open too).
     bool find_window() {
         return eventually([&] {
@@ -299,6 +304,7 @@ public:
     HWND window = nullptr;
 
 private:
+    std::uint16_t port_;
     bool started_ = false;
     PROCESS_INFORMATION process_{};
 };
@@ -352,8 +358,8 @@ TEST_P(TechWindowWine, OpensWithTitleAndSizeAndClosesOnRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, TechWindowWine,
-                         ::testing::Values(StartCase{TARVO_EXE, L"--nome x --tecnico --porta 17181"},
-                                           StartCase{TARVO_TECNICO_EXE, L"--porta 17182"}),
+                         ::testing::Values(StartCase{TARVO_EXE, L"--nome x --tecnico"},
+                                           StartCase{TARVO_TECNICO_EXE, L""}),
                          [](const ::testing::TestParamInfo<StartCase>& info) {
                              return info.index == 0 ? std::string("ByOption") : std::string("ByFileName");
                          });
@@ -413,7 +419,7 @@ bool has_text_pixels(const Shot& shot) {
 TEST_P(BadFontWine, IsPassedOverAndTheWindowDraws) {
     const BadFontCase& c = GetParam();
     FontFolderFile bad(c.file, c.size);
-    Technician tech(TARVO_EXE, L"--tecnico --porta 17184");
+    Technician tech(TARVO_EXE, L"--tecnico");
     ASSERT_TRUE(tech.started());
     ASSERT_TRUE(tech.find_window()) << "no window (exit code " << tech.exit_code() << ")";
     // Whole on the display, in front, as the session test shows it.
@@ -466,7 +472,7 @@ TEST(TechWindowWineDpi, TextAndLayoutFollowTheSystemDpi) {
     // wide.
     constexpr int kHeadingRows = 8;
     constexpr int kNextLineGap = 16;
-    Technician tech(TARVO_EXE, L"--tecnico --nome Orvel --porta 17185");
+    Technician tech(TARVO_EXE, L"--tecnico --nome Orvel");
     ASSERT_TRUE(tech.find_window());
     // Whole on the display (the runner gives the grown window a display it fits on).
     SetWindowPos(tech.window, HWND_TOP, 0, 0, static_cast<int>(1000 * scale), static_cast<int>(700 * scale),
@@ -499,7 +505,7 @@ TEST(TechWindowWineDpi, TextAndLayoutFollowTheSystemDpi) {
 }
 
 TEST(TechWindowWineSession, CardSessionScreenKeysChosenFileAndClipboard) {
-    Technician tech(TARVO_EXE, L"--tecnico --nome Orvel --porta 17183");
+    Technician tech(TARVO_EXE, L"--tecnico --nome Orvel");
     ASSERT_TRUE(tech.find_window());
     // Whole on a small display: the window's first size may be larger than the screen.
     SetWindowPos(tech.window, HWND_TOP, 0, 0, 1200, 760, SWP_SHOWWINDOW);
@@ -511,7 +517,7 @@ TEST(TechWindowWineSession, CardSessionScreenKeysChosenFileAndClipboard) {
     })) << "the window was not drawn at its new size";
     save_bmp(grab(tech.window), "tech-1-empty");
 
-    test::WsTestClient client(17183);
+    test::WsTestClient client(tech.port());
     ASSERT_TRUE(client.ok());
     ASSERT_TRUE(client.send_client_msg(hello()));
 

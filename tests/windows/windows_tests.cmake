@@ -139,7 +139,8 @@ endforeach()
 # Screenshots go to build/windows/artifacts/.
 # They move the one pointer and type on the one keyboard: nothing else runs beside them.
 add_executable(tech_window_wine_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/tech_window_wine_test.cpp
-               ${CMAKE_CURRENT_SOURCE_DIR}/support/ws_test_client.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/test_jpeg.cpp)
+               ${CMAKE_CURRENT_SOURCE_DIR}/support/ws_test_client.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/test_jpeg.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/support/free_tcp_port.cpp)
 target_compile_options(tech_window_wine_test PRIVATE ${TARVO_WARNINGS})
 target_include_directories(tech_window_wine_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(tech_window_wine_test PRIVATE tarvo_core tarvo_platform tarvo_platform_windows
