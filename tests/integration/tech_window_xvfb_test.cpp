@@ -46,6 +46,8 @@ constexpr test::Rgb kTopLeft{200, 30, 30};
 constexpr test::Rgb kTopRight{30, 160, 60};
 constexpr test::Rgb kBottomLeft{40, 60, 200};
 constexpr test::Rgb kBottomRight{220, 200, 40};
+// The toolkit's dark style: a panel's fill.
+constexpr test::Rgb kPanel{16, 16, 16};
 
 std::vector<std::uint8_t> quadrant_image(std::uint32_t w, std::uint32_t h) {
     std::vector<std::uint8_t> rgba(std::size_t{w} * h * 4);
@@ -219,26 +221,36 @@ TEST_F(TechWindowXvfb, OpensListsClientsShowsTheScreenAndForwardsInput) {
     std::thread driver([&] {
         window = test::wait_for_window(display, test::viewable(test::with_name("Tarvo - Técnico")), 20s);
         if (!window) return;
-        std::this_thread::sleep_for(700ms);
+        test::TechWindowDriver tech(display, *window);
+        // Drawn: the left panel's dark fill reaches its bottom corner.
+        test::wait_until(
+            [&] {
+                const auto shot = tech.grab();
+                return !shot.empty() && shot.at(1, shot.height - 2) == kPanel;
+            },
+            10s);
         screenshot("1_no_clients");
 
         add_client(1, "123 456 789", "ESCRITORIO");
         add_client(2, "987 654 321", "NOTEBOOK");
-        std::this_thread::sleep_for(700ms);
+        test::wait_until([&] { return tech.card_buttons().size() == 2; }, 10s);
         screenshot("2_two_clients");
 
         show_session(1);
+        // Where two looks in a row agree: the first frames of a session still settle the layout.
         test::wait_until(
             [&] {
-                image = test::colour_bounds(test::grab_screen(display), kTopLeft, 4);
-                return image.has_value();
+                const auto seen = test::colour_bounds(tech.grab(), kTopLeft, 4);
+                const bool settled = seen && image && *seen == *image;
+                image = seen;
+                return settled;
             },
             10s);
         screenshot("3_session");
         drain(1);
         if (image) {
             // The top-left quadrant's bottom-right corner is the frame's centre.
-            test::click_at(display, image->x + image->width - 1, image->y + image->height - 1);
+            tech.click(image->x + image->width - 1, image->y + image->height - 1);
             test::wait_until(
                 [&] {
                     for (auto& m : drain(1)) after_click.push_back(std::move(m));

@@ -17,6 +17,7 @@ struct PixelRect {
     int y = 0;
     int width = 0;
     int height = 0;
+    bool operator==(const PixelRect&) const = default;
 };
 
 struct RgbImage {

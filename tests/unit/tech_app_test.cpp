@@ -393,6 +393,29 @@ TEST_F(TechAppTest, NarrowWindowWrapsTheToolbarInsteadOfCuttingIt) {
     EXPECT_GE(screen->min.y, last->max.y);  // the image starts below the whole toolbar
 }
 
+// The toolbar takes the height its content had a frame before: when a row wraps anew (a longer
+// throughput text), the window asks for the next frame at once, and that frame moves the screen
+// below the grown toolbar. Nothing else would draw it before the next event or the periodic repaint.
+TEST_F(TechAppTest, AToolbarThatGrowsIsLaidOutAgainAtOnce) {
+    test::HeadlessGui narrow(900.0f, 600.0f);
+    auto small_app = create_tech_app(narrow, "Ana", state, 17070);
+    start_session(1);
+    for (int i = 0; i < 3; ++i) narrow.frame(*small_app);
+    EXPECT_EQ(narrow.repaint_delay, std::chrono::milliseconds(250));  // settled
+    const auto before = narrow.control("##tarvo_screen");
+    ASSERT_TRUE(before);
+
+    small_app->stats_at = std::chrono::steady_clock::now() + std::chrono::hours(1);  // kept as set
+    small_app->stats_text = std::string(90, 'W');
+    narrow.frame(*small_app);
+    EXPECT_EQ(narrow.repaint_delay, std::chrono::milliseconds(0));
+    narrow.frame(*small_app);
+    const auto after = narrow.control("##tarvo_screen");
+    ASSERT_TRUE(after);
+    EXPECT_GT(after->min.y, before->min.y);
+    EXPECT_EQ(narrow.repaint_delay, std::chrono::milliseconds(250));  // and no more at once
+}
+
 TEST_F(TechAppTest, CtrlCReachesTheClientAsCtrlAndC) {
     start_session(1);
     gui.frame(*app);

@@ -115,8 +115,13 @@ void TechApp::update(platform::GuiContext& context) {
         if (ImGui::Begin("##tarvo_top_panel", nullptr, kPanelFlags | ImGuiWindowFlags_NoScrollbar))
             top_bar(*this, connection_id, *queue, fonts);
         top_height = ImGui::GetWindowHeight();
-        // A panel that has just appeared has not measured its content yet: draw again at once.
-        if (ImGui::IsWindowAppearing()) context.request_repaint_after(std::chrono::milliseconds(0));
+        // The panel takes the height its content had in the frame before: one that has just
+        // appeared, or whose content grew or shrank (a wrapped row), is drawn again at once so the
+        // screen below does not stay misplaced until the next event.
+        const float content_end = ImGui::GetCursorPosY();
+        if (ImGui::IsWindowAppearing() || content_end != top_bar_content_end)
+            context.request_repaint_after(std::chrono::milliseconds(0));
+        top_bar_content_end = content_end;
         ImGui::End();
 
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));

@@ -43,6 +43,7 @@ struct TechApp final : platform::GuiApp {
     SentModifiers sent_modifiers;
     HeldKeys held_keys;  // forwarded down, not yet up
     Tool tool = Tool::Control;
+    float top_bar_content_end = 0.0f;  // last frame's, to see the toolbar's content change height
 
     void update(platform::GuiContext& context) override;
 
