@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,23 +30,13 @@ double median(std::vector<double> values) {
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-int write_picture(const char* file, std::uint32_t width, std::uint32_t height) {
-    const bench::DesktopPicture picture(width, height);
-    std::ofstream out(file, std::ios::binary);
-    out << "P6\n" << width << " " << height << "\n255\n";
-    for (std::size_t i = 0; i < picture.pixels().size(); i += 4) {
-        const char rgb[3] = {char(picture.pixels()[i + 2]), char(picture.pixels()[i + 1]),
-                             char(picture.pixels()[i])};
-        out.write(rgb, 3);
-    }
-    return out ? EXIT_SUCCESS : EXIT_FAILURE;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "--write-picture")
-        return write_picture(argv[2], std::uint32_t(std::atoi(argv[3])), std::uint32_t(std::atoi(argv[4])));
+    if (argc == 5 && std::string(argv[1]) == "--write-picture") {
+        const bench::DesktopPicture picture(std::uint32_t(std::atoi(argv[3])), std::uint32_t(std::atoi(argv[4])));
+        return picture.write_ppm(argv[2]) ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
     const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
     const auto monitors = client::list_monitors();
     if (monitors.empty()) {

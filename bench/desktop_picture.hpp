@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace tarvo::bench {
@@ -22,6 +24,17 @@ public:
 
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
     std::vector<std::uint8_t>& pixels() { return pixels_; }
+
+    // As a binary PPM, for an image viewer to show on a display under test.
+    bool write_ppm(const std::filesystem::path& file) const {
+        std::ofstream out(file, std::ios::binary);
+        out << "P6\n" << width_ << " " << height_ << "\n255\n";
+        for (std::size_t i = 0; i < pixels_.size(); i += 4) {
+            const char rgb[3] = {char(pixels_[i + 2]), char(pixels_[i + 1]), char(pixels_[i])};
+            out.write(rgb, 3);
+        }
+        return static_cast<bool>(out);
+    }
 
     // Changes `count` blocks as typing in a text window would: runs of a few neighbouring blocks.
     void type_blocks(int count, std::uint8_t salt) {

@@ -283,17 +283,6 @@ std::optional<Workload> workload_named(const std::string& name) {
     return std::nullopt;
 }
 
-void write_ppm(const std::filesystem::path& file, const tarvo::bench::DesktopPicture& picture,
-               std::uint32_t width, std::uint32_t height) {
-    std::ofstream out(file, std::ios::binary);
-    out << "P6\n" << width << " " << height << "\n255\n";
-    for (std::size_t i = 0; i < picture.pixels().size(); i += 4) {
-        const char rgb[3] = {char(picture.pixels()[i + 2]), char(picture.pixels()[i + 1]),
-                             char(picture.pixels()[i])};
-        out.write(rgb, 3);
-    }
-}
-
 // The workload's programs on `display`, their files made once in `work`.
 std::vector<t::ChildProcess> start_workload(const std::string& name, const std::string& display,
                                             const std::filesystem::path& work) {
@@ -317,7 +306,7 @@ std::vector<t::ChildProcess> start_workload(const std::string& name, const std::
     } else if (name == "PAGE") {
         const auto desktop = work / "desktop.ppm";
         if (!std::filesystem::exists(desktop))
-            write_ppm(desktop, tarvo::bench::DesktopPicture(kWidth, kHeight), kWidth, kHeight);
+            tarvo::bench::DesktopPicture(kWidth, kHeight).write_ppm(desktop);
         std::system(("DISPLAY=" + display + " display -window root " + desktop.string()).c_str());
         programs.push_back(t::ChildProcess(
             {.argv = {"ffplay", "-loglevel", "error", "-an", "-noborder", "-left", "1100", "-top", "120",

@@ -124,15 +124,18 @@ std::optional<Bytes> ClientQueueReceiver::take_ahead() {
     return item;
 }
 
+std::optional<Bytes> ClientQueueReceiver::take_ready() {
+    if (auto ahead = take_ahead()) return ahead;
+    if (!held_) return std::nullopt;
+    std::optional<Bytes> item = std::move(held_);
+    held_.reset();
+    ahead_in_hand_ = 0;
+    return item;
+}
+
 asio::awaitable<std::optional<Bytes>> ClientQueueReceiver::receive() {
     for (;;) {
-        if (auto ahead = take_ahead()) co_return ahead;
-        if (held_) {
-            std::optional<Bytes> item = std::move(held_);
-            held_.reset();
-            ahead_in_hand_ = 0;
-            co_return item;
-        }
+        if (auto ready = take_ready()) co_return ready;
         auto [ec, bytes] = co_await channel_->channel.async_receive(asio::as_tuple(asio::use_awaitable));
         if (ec == kWake) continue;
         if (ec) co_return std::nullopt;
@@ -142,13 +145,7 @@ asio::awaitable<std::optional<Bytes>> ClientQueueReceiver::receive() {
 
 std::optional<Bytes> ClientQueueReceiver::try_receive() {
     for (;;) {
-        if (auto ahead = take_ahead()) return ahead;
-        if (held_) {
-            std::optional<Bytes> item = std::move(held_);
-            held_.reset();
-            ahead_in_hand_ = 0;
-            return item;
-        }
+        if (auto ready = take_ready()) return ready;
         bool woken = false, received = false;
         channel_->channel.try_receive([&](error_code ec, Bytes bytes) {
             woken = ec == kWake;

@@ -77,6 +77,8 @@ public:
 
 private:
     std::optional<Bytes> take_ahead();
+    // What goes out next without waiting: one sent ahead first, else the one held back for it.
+    std::optional<Bytes> take_ready();
 
     std::shared_ptr<ClientQueueChannel> channel_;
     std::optional<Bytes> held_;  // an item received while one sent ahead was waiting

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -123,6 +124,16 @@ TEST(SendInput, AbsoluteMoveLandsOnThePixel) {
     }
 }
 
+// The keys of `sent` among those the window saw, in order. Other tests share Wine's desktop and
+// its key state: a key they left held (Alt+F4 to a window that closed on the F4) may reach the
+// window as well, and is not what this test sent.
+std::vector<WPARAM> only(const std::vector<WPARAM>& seen, std::initializer_list<WPARAM> sent) {
+    std::vector<WPARAM> out;
+    for (const WPARAM key : seen)
+        if (std::find(sent.begin(), sent.end(), key) != sent.end()) out.push_back(key);
+    return out;
+}
+
 TEST(SendInput, KeysAndUnicodeTextReachTheFocusedWindow) {
     test::Win32TestWindow window(kLeft, kTop, kWidth, kHeight);
     ASSERT_NE(window.handle(), nullptr);
@@ -132,9 +143,9 @@ TEST(SendInput, KeysAndUnicodeTextReachTheFocusedWindow) {
     injector.key(0x41, false);
     injector.key(0x25, true);  // an extended key
     injector.key(0x25, false);
-    ASSERT_TRUE(window.pump_until([&] { return window.key_ups.size() >= 2; }, 5s));
-    EXPECT_EQ(window.key_downs, (std::vector<WPARAM>{0x41, 0x25}));
-    EXPECT_EQ(window.key_ups, (std::vector<WPARAM>{0x41, 0x25}));
+    ASSERT_TRUE(window.pump_until([&] { return only(window.key_ups, {0x41, 0x25}).size() >= 2; }, 5s));
+    EXPECT_EQ(only(window.key_downs, {0x41, 0x25}), (std::vector<WPARAM>{0x41, 0x25}));
+    EXPECT_EQ(only(window.key_ups, {0x41, 0x25}), (std::vector<WPARAM>{0x41, 0x25}));
     ASSERT_FALSE(window.chars.empty());
     EXPECT_EQ(window.chars[0], L'a');
 
@@ -147,8 +158,8 @@ TEST(SendInput, KeysAndUnicodeTextReachTheFocusedWindow) {
     window.key_ups.clear();
     injector.key(0x10, true);
     injector.release_all();
-    ASSERT_TRUE(window.pump_until([&] { return !window.key_ups.empty(); }, 5s));
-    EXPECT_EQ(window.key_ups, (std::vector<WPARAM>{0x10}));
+    ASSERT_TRUE(window.pump_until([&] { return !only(window.key_ups, {0x10}).empty(); }, 5s));
+    EXPECT_EQ(only(window.key_ups, {0x10}), (std::vector<WPARAM>{0x10}));
     EXPECT_TRUE(injector.pressed_keys().empty());
     EXPECT_EQ(::GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
 }
