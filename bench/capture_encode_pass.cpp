@@ -34,7 +34,8 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--write-picture") {
-        const bench::DesktopPicture picture(std::uint32_t(std::atoi(argv[3])), std::uint32_t(std::atoi(argv[4])));
+        const bench::DesktopPicture picture(std::uint32_t(std::atoi(argv[3])),
+                                            std::uint32_t(std::atoi(argv[4])));
         return picture.write_ppm(argv[2]) ? EXIT_SUCCESS : EXIT_FAILURE;
     }
     const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;

@@ -105,7 +105,7 @@ check_format() {
     echo "Checking the layout of the C++ files..."
     if ! git ls-files -z -- '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror >"$log" 2>&1; then
         echo "Files that clang-format would change (run clang-format -i on them):" >&2
-        grep -o '^[^:]*\.[ch]pp' "$log" | sort -u | sed 's/^/  /' >&2
+        grep -oE '^[^: ]+\.[ch]pp:[0-9]+:[0-9]+: error' "$log" | cut -d: -f1 | sort -u | sed 's/^/  /' >&2
         fail "The layout check" "$log" 0
     fi
 }

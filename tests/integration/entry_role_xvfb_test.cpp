@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "codec.hpp"
-#include "support/free_tcp_port.hpp"
 #include "support/child_process.hpp"
+#include "support/free_tcp_port.hpp"
 #include "support/tarvo_roles.hpp"
 #include "support/test_folders.hpp"
 #include "support/wait.hpp"

@@ -86,7 +86,7 @@ private:
     XWindowInfo window_;
     std::unique_ptr<FrameWatch> frames_;
     int tool_ = 0;
-    bool parked_ = false;  // the pointer rests where it highlights nothing
+    bool parked_ = false;                        // the pointer rests where it highlights nothing
     std::optional<std::array<int, 2>> pointer_;  // where this driver last put it (window coordinates)
 };
 

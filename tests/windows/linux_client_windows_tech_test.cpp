@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "support/free_tcp_port.hpp"
 #include "support/child_process.hpp"
 #include "support/client_window_driver.hpp"
+#include "support/free_tcp_port.hpp"
 #include "support/tarvo_roles.hpp"
 #include "support/tech_window_driver.hpp"
 #include "support/test_folders.hpp"

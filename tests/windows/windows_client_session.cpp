@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "support/free_tcp_port.hpp"
 #include "support/client_window_driver.hpp"
+#include "support/free_tcp_port.hpp"
 #include "support/tarvo_roles.hpp"
 #include "support/tech_window_driver.hpp"
 #include "support/test_folders.hpp"
