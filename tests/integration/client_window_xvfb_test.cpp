@@ -187,14 +187,22 @@ TEST_F(ClientWindowXvfbTest, ALongStatusShowsWholeAndTheWindowGrowsForIt) {
                     "recebido: relatorio-trimestral-final-revisado.pdf (transferência interrompida)");
         ASSERT_TRUE(test::wait_until([&] { return height() > 250 + 40; }, 10s)) << "height " << height();
         const int grown = height() - 250;
-        std::this_thread::sleep_for(300ms);  // the new layout's paint
-        const test::RgbImage screen = test::grab_screen(display());
+        // Text on the lines below the label's first two, above the buttons' new place, once the new
+        // layout is painted.
+        const auto text_below = [&](const test::RgbImage& screen) {
+            return test::count_colour(screen, {window.rect.x + 20, window.rect.y + 166, 340, grown},
+                                      {48, 48, 48}, 60);
+        };
+        test::RgbImage screen;
+        test::wait_until(
+            [&] {
+                screen = test::grab_screen(display());
+                return text_below(screen) > 50;
+            },
+            10s);
         screen.crop({window.rect.x, window.rect.y, 380, 250 + grown})
             .save_png(::testing::TempDir() + "client_window_long_status.png");
-        // Text on the lines below the label's first two, above the buttons' new place.
-        EXPECT_GT(test::count_colour(screen, {window.rect.x + 20, window.rect.y + 166, 340, grown},
-                                     {48, 48, 48}, 60),
-                  50);
+        EXPECT_GT(text_below(screen), 50);
         // Nothing of the text where the buttons were: they moved down with the label's growth.
         const int end_x = window.rect.x + 230 + 65;
         test::click_at(display(), end_x, window.rect.y + 186 + grown + 18);
