@@ -110,6 +110,29 @@ check_format() {
     fi
 }
 
+# on_own_display COMMAND...: runs COMMAND on a 1920x1080 virtual display of its own, and ends the
+# display after it. Xvfb picks a free display number itself (-displayfd): xvfb-run -a guesses one
+# from lock files, so two runs at once can take the same number and one's program then meets the
+# other's display, or none.
+on_own_display() {
+    local fifo xvfb display code=0
+    fifo=$(mktemp -u "${TMPDIR:-/tmp}/tarvo-display.XXXXXX")
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 </dev/null &
+    xvfb=$!
+    if ! read -r -t 20 display <"$fifo"; then
+        rm -f "$fifo"
+        kill "$xvfb" 2>/dev/null || true
+        echo "Xvfb named no display within 20 s" >&2
+        return 1
+    fi
+    rm -f "$fifo"
+    DISPLAY=":$display" "$@" || code=$?
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    return "$code"
+}
+
 # run_benchmarks PRESET: runs each benchmark of the preset's build once, briefly, on a virtual
 # display of its own (the overlay's needs one), so that a benchmark that no longer runs fails the
 # step; the figures go to the log.
@@ -125,8 +148,8 @@ run_benchmarks() {
             *) args=(--benchmark_min_time=0.01) ;;
         esac
         # A Google benchmark that skips with an error still exits 0 and says so in its output.
-        if ! timeout 300 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$b" "${args[@]}" \
-            >"$out" 2>&1 </dev/null || grep -q "ERROR OCCURRED" "$out"; then
+        if ! on_own_display timeout 300 "$b" "${args[@]}" >"$out" 2>&1 </dev/null ||
+            grep -q "ERROR OCCURRED" "$out"; then
             failed="$failed $name"
         fi
         { echo "== $name ${args[*]}"; cat "$out"; } >>"$log"
