@@ -91,20 +91,23 @@ bool choose_file_in_dialog(const std::string& display, const std::string& title,
     };
     // Ctrl+L opens the chooser's location field; the full path then names the file. A chooser
     // still filling itself may drop the keys: try again while it stays open. Return is not taken
-    // while the chooser still looks the typed folder up: press it again while the dialog is open.
+    // while the chooser still looks the typed folder up, so it is pressed again while the dialog
+    // is open; but each press starts the chooser's check of the file anew, so a busy machine gets
+    // longer after each press (3, 6, 12 s) before the next one would cut the check short.
     bool chosen = false;
     for (int attempt = 0; served && !chosen && attempt < 3; ++attempt) {
         focus_dialog(display, *dialog);
         press_and_see({"ctrl+l"});
         press_and_see({"ctrl+a", "ctrl+v"});
-        for (int enter = 0; !chosen && enter < 4; ++enter) {
+        auto patience = std::chrono::seconds(3);
+        for (int enter = 0; !chosen && enter < 3; ++enter, patience *= 2) {
             if (enter > 0 && (closed(display, *dialog, std::chrono::milliseconds(0)) ||
                               !focus_window(display, dialog->id)))
                 break;
             press_keys(display, {"Return"});
-            chosen = closed(display, *dialog, std::chrono::seconds(3));
+            chosen = closed(display, *dialog, patience);
         }
-        chosen = chosen || closed(display, *dialog, std::chrono::seconds(2));
+        chosen = chosen || closed(display, *dialog, std::chrono::milliseconds(0));
     }
     std::error_code ignored;
     std::filesystem::remove(text, ignored);
