@@ -85,11 +85,10 @@ foreach(dialog_case ask-return ask-n ask-escape ask-closed choose-one choose-sev
     add_test(NAME WindowsDialogs.${dialog_case}
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/dialog_keyboard_test.sh
                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:windows_dialog_probe> ${dialog_case})
+    # One display for all: the keys go to whichever window has the focus.
+    set_tests_properties(WindowsDialogs.${dialog_case}
+        PROPERTIES LABELS windows TIMEOUT 120 SKIP_RETURN_CODE 77 RESOURCE_LOCK tarvo_wine_display)
 endforeach()
-# One display for all: the keys go to whichever window has the focus.
-set_tests_properties(WindowsDialogs.ask-return WindowsDialogs.ask-n WindowsDialogs.ask-escape
-    WindowsDialogs.choose-one WindowsDialogs.choose-several WindowsDialogs.choose-cancel
-    PROPERTIES LABELS windows TIMEOUT 120 SKIP_RETURN_CODE 77 RESOURCE_LOCK tarvo_wine_display)
 
 # ---- The client's Windows back end: capture, monitors, input, DPI, TLS trust ----
 # GUI cases need an X display for Wine (Xvfb).
