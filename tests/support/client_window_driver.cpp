@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iostream>
 
 #include "support/child_process.hpp"
 #include "support/wait.hpp"
@@ -32,6 +33,24 @@ bool closed(const std::string& display, const XWindowInfo& dialog, std::chrono::
                                 [&](const XWindowInfo& w) { return w.id == dialog.id && w.viewable; });
         },
         timeout);
+}
+
+// Where the program that shows `window` stands, on stderr: a dialog that no longer answers keys
+// is waiting on something of its own, and only its threads show what.
+void print_owner_stacks(const std::string& display, const XWindowInfo& window) {
+    const CommandOutput pid = capture_command(
+        {.argv = {"xdotool", "getwindowpid", std::to_string(window.id)}, .env = {{"DISPLAY", display}}},
+        std::chrono::seconds(10));
+    if (pid.exit_code != 0 || pid.out.empty()) {
+        std::cerr << "the dialog's program names no process id\n";
+        return;
+    }
+    const std::string process = pid.out.substr(0, pid.out.find('\n'));
+    const CommandOutput stacks =
+        capture_command({.argv = {"gdb", "-p", process, "-batch", "-ex", "thread apply all bt 40"}},
+                        std::chrono::seconds(30));
+    std::cerr << "threads of process " << process << ", whose dialog took no file:\n"
+              << (stacks.out.empty() ? "(gdb showed nothing)\n" : stacks.out);
 }
 
 }  // namespace
@@ -89,15 +108,16 @@ bool choose_file_in_dialog(const std::string& display, const std::string& title,
     auto press_and_see = [&](const std::vector<std::string>& keys) {
         act_and_see(display, *dialog, [&] { return press_keys(display, keys); });
     };
-    // Ctrl+L opens the chooser's location field; the full path then names the file. A chooser
-    // still filling itself may drop the keys: try again while it stays open. Return is not taken
-    // while the chooser still looks the typed folder up, so it is pressed again while the dialog
-    // is open; but each press starts the chooser's check of the file anew, so a busy machine gets
-    // longer after each press (3, 6, 12 s) before the next one would cut the check short.
+    // Ctrl+L opens the chooser's location field; the full path then names the file. Ctrl+L
+    // toggles that field, so it is pressed once only: a later attempt pastes again, which replaces
+    // the field's text or, with the focus elsewhere, opens the field holding the pasted path. Return
+    // is not taken while the chooser still looks the typed folder up, so it is pressed again while
+    // the dialog is open; but each press starts the chooser's check of the file anew, so a busy
+    // machine gets longer after each press (3, 6, 12 s) before the next one would cut the check short.
     bool chosen = false;
     for (int attempt = 0; served && !chosen && attempt < 3; ++attempt) {
         focus_dialog(display, *dialog);
-        press_and_see({"ctrl+l"});
+        if (attempt == 0) press_and_see({"ctrl+l"});
         press_and_see({"ctrl+a", "ctrl+v"});
         auto patience = std::chrono::seconds(3);
         for (int enter = 0; !chosen && enter < 3; ++enter, patience *= 2) {
@@ -109,6 +129,7 @@ bool choose_file_in_dialog(const std::string& display, const std::string& title,
         }
         chosen = chosen || closed(display, *dialog, std::chrono::milliseconds(0));
     }
+    if (served && !chosen) print_owner_stacks(display, *dialog);
     std::error_code ignored;
     std::filesystem::remove(text, ignored);
     return chosen;
