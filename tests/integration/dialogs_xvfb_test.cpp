@@ -117,6 +117,36 @@ TEST_F(DialogsXvfbTest, FileChooserReturnsTheTypedFileOrNothing) {
     cancelling.finish();
 }
 
+// With no GTK loop after a dialog, what takes it off the screen must reach the X server even when
+// another thread holds GLib's main context just then.
+TEST_F(DialogsXvfbTest, AClosedWindowLeavesTheScreenWhileAnotherThreadHoldsTheMainContext) {
+    ASSERT_TRUE(gtk::init_on_this_thread());
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Sonda");
+    gtk_widget_show(window);
+    const auto shown = [] { return test::find_window(display(), test::viewable(test::with_name("Sonda"))); };
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            gtk::flush_pending_events();
+            return shown().has_value();
+        },
+        10s));
+
+    std::promise<void> held, stop;
+    std::thread holder([&] {
+        const bool acquired = g_main_context_acquire(nullptr);
+        held.set_value();
+        stop.get_future().wait();
+        if (acquired) g_main_context_release(nullptr);
+    });
+    held.get_future().wait();
+    gtk_widget_destroy(window);
+    gtk::flush_pending_events();
+    EXPECT_TRUE(test::wait_until([&] { return !shown(); }, 5s));
+    stop.set_value();
+    holder.join();
+}
+
 // GTK takes UTF-8 only: a malformed title is repaired (U+FFFD for the bad byte), not blanked.
 TEST_F(DialogsXvfbTest, MalformedTextsAreShownRepaired) {
     Answerer answering("Tarvo \xEF\xBF\xBD", keys({"Return"}));

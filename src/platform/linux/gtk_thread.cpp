@@ -96,6 +96,10 @@ void post_to_gtk_thread(std::function<void()> task) {
 
 void flush_pending_events() {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    // The loop finds nothing pending, and sends nothing, whenever another thread holds the main
+    // context for a moment (GLib runs some callbacks on whichever thread finds it free): a closed
+    // dialog would then stay on the screen, its buttons dead, until GTK runs again.
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
 }
 
 }  // namespace tarvo::platform::gtk

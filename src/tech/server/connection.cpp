@@ -40,10 +40,15 @@ constexpr std::size_t kReadPiece = 64 * 1024;
 // Up to this size a message is read whatever the budget says (file chunks, input, texts).
 constexpr std::size_t kUnbudgetedMessageBytes = 512 * 1024;
 
-// Whichever activity ends first cancels the socket, so the others wake up and end too.
-void cancel_socket(WsStream& ws) {
+// Whichever activity ends first ends the connection's traffic, so the others wake up and end too.
+// A cancel alone misses a stream operation that is between two socket calls at that moment: it
+// goes on to read again and waits for a peer that may never send. After the shutdown every read
+// or write ends at once; the descriptor stays open until the connection is done with it.
+void end_traffic(WsStream& ws) {
     boost::system::error_code ignored;
-    beast::get_lowest_layer(ws).cancel(ignored);
+    auto& socket = beast::get_lowest_layer(ws);
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.cancel(ignored);
 }
 
 // Grows the read buffer for the next piece of a message and takes what it will hold from the
@@ -104,7 +109,7 @@ asio::awaitable<void> read_messages(WsStream& ws, ClientMessageHandler& handler,
                 deadline.async_wait([&ws, limit](boost::system::error_code error) {
                     if (error || !limit->reading) return;
                     limit->expired = true;
-                    cancel_socket(ws);
+                    end_traffic(ws);
                 });
             }
             if (!kept) {
@@ -144,7 +149,7 @@ asio::awaitable<void> read_messages(WsStream& ws, ClientMessageHandler& handler,
         if (buffer.capacity() > kKeptReadBuffer) buffer.shrink_to_fit();
         held.resize(buffer.capacity(), true);
     }
-    cancel_socket(ws);
+    end_traffic(ws);
 }
 
 asio::awaitable<void> write_queued(WsStream& ws, ClientQueueReceiver& queue) {
@@ -156,7 +161,7 @@ asio::awaitable<void> write_queued(WsStream& ws, ClientQueueReceiver& queue) {
         if (ec) break;
         queue.written();
     }
-    cancel_socket(ws);
+    end_traffic(ws);
 }
 
 // The end of a session that the client has not been sent within kEndSessionDelivery (it stopped
@@ -168,7 +173,7 @@ asio::awaitable<void> deliver_end_or_close(WsStream& ws, ClientQueueReceiver& qu
         auto [error] = co_await timer.async_wait(use_tuple);
         if (error) co_return;
         if (queue.ahead_outstanding()) {
-            cancel_socket(ws);
+            end_traffic(ws);
             co_return;
         }
     }
@@ -183,7 +188,7 @@ asio::awaitable<void> send_pings(WsStream& ws) {
         auto [timer_error] = co_await timer.async_wait(use_tuple);
         if (timer_error) break;
     }
-    cancel_socket(ws);
+    end_traffic(ws);
 }
 
 // An activity that fails with an exception ends like one that stops: the racing of the session
@@ -192,7 +197,7 @@ asio::awaitable<void> ending_on_error(asio::awaitable<void> activity, WsStream& 
     try {
         co_await std::move(activity);
     } catch (const std::exception&) {
-        cancel_socket(ws);
+        end_traffic(ws);
     }
 }
 
@@ -204,7 +209,7 @@ asio::awaitable<void> await_hello(WsStream& ws, const ClientMessageHandler& hand
     auto [error] = co_await timer.async_wait(use_tuple);
     if (error) co_return;
     if (!handler.hello_seen()) {
-        cancel_socket(ws);
+        end_traffic(ws);
         co_return;
     }
     timer.expires_at(asio::steady_timer::time_point::max());
@@ -230,7 +235,7 @@ public:
         if (!ticket_) return;
         ticket_->set_closer([strand, alive = alive_, &ws] {
             asio::post(strand, [alive, &ws] {
-                if (*alive) cancel_socket(ws);
+                if (*alive) end_traffic(ws);
             });
         });
     }
