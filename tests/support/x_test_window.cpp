@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <poll.h>
 
 #include "platform/linux/x_connect.hpp"
@@ -62,6 +63,10 @@ void XTestWindow::run(std::string display_name) {
         ready_ = true;
         return;
     }
+    // Load the keyboard map now, as toolkits do when they start. Xlib would load it at the first
+    // key, and a key remapped between its reading the map and its asking for change notices is
+    // never reported: a character typed on a lent key would then read as NoSymbol.
+    XKeysymToKeycode(d, XK_space);
     int screen = DefaultScreen(d);
     XSetWindowAttributes attributes{};
     attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
